@@ -1,0 +1,29 @@
+# Builds the module with the interpreter's own tool; `make test` and
+# `make demo` first install whatever the machine is missing.
+MKOCTFILE ?= mkoctfile
+OCTAVE ?= octave-cli
+SRC := src/utils/varkel.cpp src/utils/convert.cpp
+HDR := src/utils/convert.h
+FLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
+
+.PHONY: all deps demo test clean
+
+all: build/varkel.mex
+
+deps:
+	@bash scripts/deps.sh
+
+build/varkel.mex: $(SRC) $(HDR)
+	@mkdir -p build
+	CXXFLAGS="$(FLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
+
+demo: deps
+	@$(MAKE) --no-print-directory all
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/examples/demo.m')"
+
+test: deps
+	@$(MAKE) --no-print-directory all
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(run_tests())"
+
+clean:
+	rm -rf build

@@ -1,0 +1,82 @@
+## Argument checks, tokenizing, the token array's growth and the depth bound.
+
+%!test
+%! cases = {
+%!   {},                       'Not enough input arguments.'
+%!   {1, 2},                   'Too many input arguments.'
+%!   {'[1]', '[2]'},           'Too many input arguments.'
+%!   {42},                     'Input must be a string.'
+%!   {{'[1]'}},                'Input must be a string.'
+%!   {true},                   'Input must be a string.'
+%!   {''},                     'Empty JSON.'
+%!   {char(0)},                'Empty JSON.'
+%!   {[char(0) '[1]']},        'Empty JSON.'
+%!   {' '},                    'Empty JSON.'
+%!   {sprintf(' \t\r\n,:')},   'Empty JSON.'
+%!   {['[1' char(0) ']']},     'Invalid or incomplete JSON.'
+%!   {'[1, 2'},                'Invalid or incomplete JSON.'
+%!   {'"abc'},                 'Invalid or incomplete JSON.'
+%!   {'{"a": 1]'},             'Invalid or incomplete JSON.'
+%!   {']'},                    'Invalid or incomplete JSON.'
+%!   {'1 ['},                  'Invalid or incomplete JSON.'
+%!   {'"\x"'},                 'Invalid or incomplete JSON.'
+%!   {'"\u12"'},               'Invalid or incomplete JSON.'
+%!   {['1' char(200)]},        'Invalid or incomplete JSON.'
+%! };
+%! for k = 1:rows(cases)
+%!   try
+%!     varkel(cases{k, 1}{:});
+%!     msg = '';
+%!   catch e
+%!     msg = e.message;
+%!   end
+%!   assert(msg, ['varkel: ' cases{k, 2}], sprintf('case %d', k));
+%! end
+
+## Only the first top-level value counts, whatever follows it.
+%!assert (varkel('1 2'), 1)
+%!assert (varkel('{"a":1} [2, 3]'), struct('a', 1))
+%!assert (varkel('  "s" , null'), 's')
+
+## The value goes to the first output slot whatever the number requested.
+%!test
+%! varkel('[1, 2]');
+%! assert(ans, [1; 2]);
+%! [a, b] = deal(varkel('7'), 0);
+%! assert(a, 7);
+
+## Texts of 1, 2, 3, 100 and 100,000 tokens: the token array grows from 2
+## records by doubling, and the value does not depend on where it grew.
+%!test
+%! assert(varkel('5'), 5);
+%! assert(varkel('[1]'), 1);
+%! assert(varkel('[1,2]'), [1; 2]);
+%! for n = [99 99999]
+%!   text = ['[' strjoin(arrayfun(@num2str, 1:n, 'UniformOutput', false), ',') ']'];
+%!   assert(varkel(text), (1:n)');
+%! end
+%! ## objects and nested arrays whose members straddle the enlargements
+%! text = '{"a":[1,2],"b":{"c":"d","e":[[1,2],[3,4]]},"f":[{"g":1},{"g":2}],"h":true}';
+%! v = varkel(text);
+%! assert(v.a, [1; 2]);
+%! assert(v.b, struct('c', 'd', 'e', [1 2; 3 4]));
+%! assert([v.f.g], [1 2]);
+%! assert(v.h, true);
+
+## Nesting up to the bound decodes; one level more is an error, and the
+## session goes on.
+%!test
+%! d = 10000;
+%! assert(varkel([repmat('[', 1, d) ']' repmat(']', 1, d - 1)]), NaN);
+%! v = varkel([repmat('[', 1, d) '"x"' repmat(']', 1, d)]);
+%! assert(iscell(v) && size(v, 1) == 1);
+%! v = varkel([repmat('{"a":', 1, d) '1' repmat('}', 1, d)]);
+%! assert(isfield(v, 'a'));
+%! clear v
+%! for text = {[repmat('[', 1, d + 1) repmat(']', 1, d + 1)], ...
+%!             [repmat('{"a":', 1, d + 1) '1' repmat('}', 1, d + 1)], ...
+%!             [repmat('[', 1, 1e6) repmat(']', 1, 1e6)]}
+%!   [~, ~, err] = decode(text{1});
+%!   assert(err, 'JSON nesting too deep.');
+%! end
+%! assert(varkel('[1]'), 1);
