@@ -8,7 +8,9 @@ FLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
 
 .PHONY: all deps demo test clean
 
-all: build/varkel.mex
+# varkel_reference is the same code with every shortcut off: the oracle
+# that the tests and benchmarks compare varkel with.
+all: build/varkel.mex build/varkel_reference.mex
 
 deps:
 	@bash scripts/deps.sh
@@ -16,6 +18,10 @@ deps:
 build/varkel.mex: $(SRC) $(HDR)
 	@mkdir -p build
 	CXXFLAGS="$(FLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
+
+build/varkel_reference.mex: $(SRC) $(HDR)
+	@mkdir -p build
+	CXXFLAGS="$(FLAGS) -DVARKEL_REFERENCE" $(MKOCTFILE) --mex -o $@ $(SRC)
 
 demo: deps
 	@$(MAKE) --no-print-directory all

@@ -1,13 +1,15 @@
 function [v, printed, err] = decode(text, fn)
   % Decodes TEXT with FN (default varkel) and returns the value, everything
   % printed meanwhile (notices and warnings), and the error message without
-  % the function's prefix ('' when there is none).
+  % the function's prefix ('' when there is none). Warnings are captured
+  % without the interpreter's backtrace, as "warning: TEXT\n".
   if nargin < 2
     fn = 'varkel';
   end
   v = [];
   err = '';
   printed = '';
+  warning('off', 'backtrace', 'local');
   try
     printed = evalc('v = feval(fn, text);');
   catch e

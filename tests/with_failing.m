@@ -1,10 +1,14 @@
-function varargout = with_failing(name, fn)
+function varargout = with_failing(name, fn, body)
   % Calls FN while the interpreter function NAME is shadowed by one that
-  % raises an error; the shadow is removed again afterwards.
+  % raises an error (or runs BODY, which may fail for some inputs only); the
+  % shadow is removed again afterwards.
+  if nargin < 3
+    body = sprintf('error (''shadowed %s'');', name);
+  end
   dir_ = tempname();
   mkdir(dir_);
   fid = fopen(fullfile(dir_, [name '.m']), 'w');
-  fprintf(fid, 'function varargout = %s (varargin)\n  error (''shadowed %s'');\nend\n', name, name);
+  fprintf(fid, 'function varargout = %s (varargin)\n  %s\nend\n', name, body);
   fclose(fid);
   warning('off', 'Octave:shadowed-function', 'local');
   addpath(dir_);

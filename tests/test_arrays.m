@@ -1,0 +1,99 @@
+## Arrays become cell arrays, joined into vectors, matrices, N-D arrays and
+## structure arrays when their elements are alike.
+
+%!function v = nd(varargin)
+%!  ## N slices P x Q stacked so that the first index counts the slices
+%!  v = permute(cat(3, varargin{:}), [3 1 2]);
+%!endfunction
+
+%!test
+%! cases = {
+%!   '[1, 2, 3]',                  [1; 2; 3]
+%!   '[true, false, true]',        [true; false; true]
+%!   '[1, null, 3]',               [1; NaN; 3]
+%!   '[null, null]',               [NaN; NaN]
+%!   '[null]',                     NaN
+%!   '[]',                         zeros(0, 1)
+%!   '[[], []]',                   [NaN; NaN]
+%!   '[[], 1]',                    [NaN; 1]
+%!   '[[1, 2, 3], [4, 5, 6]]',     [1 2 3; 4 5 6]
+%!   '[[1, 2, 3]]',                [1 2 3]
+%!   '[[1], [2]]',                 [1; 2]
+%!   '[[1, null], [3, 4]]',        [1 NaN; 3 4]
+%!   '[[true, false, false], [true, true, false]]', logical([1 0 0; 1 1 0])
+%!   '[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]',        nd([1 2; 3 4], [5 6; 7 8])
+%!   '[[[1, 2], [3, 4]]]',         [1 3; 2 4]
+%!   '[[[[1, 2], [3, 4]], [[5, 6], [7, 8]]], [[[9, 10], [11, 12]], [[13, 14], [15, 16]]]]', ...
+%!                                 nd([1 3; 5 7], [2 4; 6 8], [9 11; 13 15], [10 12; 14 16])
+%!   '[{"a": 1}, {"a": 2}]',       struct('a', {1; 2})
+%!   '[[{"a": 1}, {"a": 2}], [{"a": 3}, {"a": 4}]]', struct('a', {1; 2; 3; 4})
+%!   '[[[{"a": 1}]], [[{"a": 2}]]]', struct('a', {1; 2})
+%!   '[{"a": 1, "b": 2}, {"b": 3, "a": 4}]',         struct('a', {1; 4}, 'b', {2; 3})
+%!   '[{"a": 1}, {"b": 2}]',       {struct('a', 1); struct('b', 2)}
+%!   '[{"a": 1}, {"a": 2, "b": 3}]', {struct('a', 1); struct('a', 2, 'b', 3)}
+%!   '[{"a": 1, "b": 2}, {"a": 3, "c": 4}]', {struct('a', 1, 'b', 2); struct('a', 3, 'c', 4)}
+%!   '["a", "bc"]',                {'a'; 'bc'}
+%!   '["ab", "cd"]',               {'ab'; 'cd'}
+%!   '[1, "a"]',                   {1; 'a'}
+%!   '[1, true]',                  {1; true}
+%!   '[true, null]',               {true; []}
+%!   '[null, [1, 2]]',             {[]; [1; 2]}
+%!   '[1, [2, 3]]',                {1; [2; 3]}
+%!   '[[1, 2], [3]]',              {[1; 2]; 3}
+%!   '[[1, 2], [true, false]]',    {[1; 2]; [true; false]}
+%!   '[[1, "a"], [2, "b"]]',       {{1; 'a'}; {2; 'b'}}
+%! };
+%! for k = 1:rows(cases)
+%!   v = varkel(cases{k, 1});
+%!   assert(strcmp(class(v), class(cases{k, 2})) && isequal(size(v), size(cases{k, 2}))
+%!          && isequaln(v, cases{k, 2}), '%s', cases{k, 1});
+%! end
+%! ## field order follows the first element
+%! assert(fieldnames(varkel('[{"a": 1, "b": 2}, {"b": 3, "a": 4}]')), {'a'; 'b'});
+
+## A failing cell2mat prints its notice once per array, and the value stays
+## the (possibly reshaped) cell array; a failing permute ends the call.
+%!test
+%! note = sprintf('Call to cell2mat() failed.\n');
+%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4], "x"]'));
+%! assert(printed, [note note]);
+%! assert(v, {{1; 2}; {3; 4}; 'x'});
+%! ## joins columns only: the reshaped 1 x N cell array is what stays
+%! body = 'if columns (varargin{1}) > 1, error (''wide''); end; varargout{1} = vertcat (varargin{1}{:});';
+%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4]]'), body);
+%! assert(printed, note);
+%! assert(v, {[1; 2], [3; 4]});
+%! [~, ~, err] = with_failing('permute', @() decode('[[1, 2], [3, 4]]'));
+%! assert(err, 'Call to permute() failed.');
+%! assert(varkel('[[1, 2], [3, 4]]'), [1 2; 3 4]);
+
+## Colons after elements or values, and other tokens holding children they
+## should not, end with an error before anything is converted.
+%!test
+%! texts = {'["a":1]', '[["a":1],2]', '{"a":1:2}', '[1:2]', '[[1]:[2]]', '[{"a":1}:2]', ...
+%!          '[1\x:2]', '["a":{"b":1}]'};
+%! for k = 1:numel(texts)
+%!   [~, printed, err] = decode(texts{k});
+%!   assert(strcmp(err, 'Invalid or incomplete JSON.') && isempty(printed), '%s', texts{k});
+%! end
+
+## The three real documents, checked against values read off the files.
+%!test
+%! data = fullfile(fileparts(which('run_tests')), '..', '..', 'shared', 'data', 'bench');
+%! c = varkel(fileread(fullfile(data, 'canada.json')));
+%! assert(c.type, 'FeatureCollection');
+%! assert(c.features.properties.name, 'Canada');
+%! ring = c.features.geometry.coordinates{1};
+%! assert(ring(1, :), [-65.613616999999977, 43.420273000000009]);
+%! assert(size(ring, 2), 2);
+%! m = varkel(fileread(fullfile(data, 'citm_catalog.json')));
+%! assert(m.areaNames.x205705994, '1er balcon central');
+%! e = m.events.x138586341;
+%! assert({e.id, e.name, e.description}, {138586341, '30th Anniversary Tour', []});
+%! assert(e.subTopicIds, [337184269; 337184283]);
+%! assert(size(m.performances), [243 1]);
+%! t = varkel(fileread(fullfile(data, 'twitter.json')));
+%! assert(t.statuses{1}.user.screen_name, 'ayuu0123');
+%! assert(t.statuses{1}.text(1:10), ['@aym0566x ' ]);
+%! assert(t.statuses{1}.id_str, '505874924095815681');
+%! assert(t.search_metadata.count, 100);
