@@ -52,20 +52,29 @@
 %! assert(fieldnames(varkel('[{"a": 1, "b": 2}, {"b": 3, "a": 4}]')), {'a'; 'b'});
 
 ## A failing cell2mat prints its notice once per array, and the value stays
-## the (possibly reshaped) cell array; a failing permute ends the call.
+## the (possibly reshaped) cell array; a failing permute ends the call. varkel
+## calls them only for what it does not join itself, such as complex numbers.
 %!test
 %! note = sprintf('Call to cell2mat() failed.\n');
-%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4], "x"]'));
-%! assert(printed, [note note]);
-%! assert(v, {{1; 2}; {3; 4}; 'x'});
+%! cases = {
+%!   'varkel_reference', '[[1, 2], [3, 4], "x"]',   {{1; 2}; {3; 4}; 'x'}
+%!   'varkel',           '[[1, 1i], [2, 1i], "x"]', {{1; 1i}; {2; 1i}; 'x'}
+%! };
+%! for k = 1:rows(cases)
+%!   [v, printed] = with_failing('cell2mat', @() decode(cases{k, 2}, cases{k, 1}));
+%!   assert(printed, [note note]);
+%!   assert(v, cases{k, 3});
+%! end
 %! ## joins columns only: the reshaped 1 x N cell array is what stays
 %! body = 'if columns (varargin{1}) > 1, error (''wide''); end; varargout{1} = vertcat (varargin{1}{:});';
-%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4]]'), body);
+%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4]]', 'varkel_reference'), body);
 %! assert(printed, note);
 %! assert(v, {[1; 2], [3; 4]});
-%! [~, ~, err] = with_failing('permute', @() decode('[[1, 2], [3, 4]]'));
-%! assert(err, 'Call to permute() failed.');
-%! assert(varkel('[[1, 2], [3, 4]]'), [1 2; 3 4]);
+%! for c = {{'varkel_reference', '[[1, 2], [3, 4]]'}, {'varkel', '[[1, 1i], [2, 3]]'}}
+%!   [~, ~, err] = with_failing('permute', @() decode(c{1}{2}, c{1}{1}));
+%!   assert(err, 'Call to permute() failed.');
+%! end
+%! assert(varkel('[[1, 1i], [2, 3]]'), [1 1i; 2 3]);
 
 ## Colons after elements or values, and other tokens holding children they
 ## should not, end with an error before anything is converted.

@@ -44,8 +44,11 @@
 %!   assert(isempty(err) && isequaln(v, cases{k, 2}) && strcmp(printed, cases{k, 3}), '%s', cases{k, 1});
 %! end
 
-## A failing str2double ends the call with its own message.
+## A failing str2double ends the call with its own message. varkel asks it
+## only for what is not a plain finite number.
 %!test
-%! [~, ~, err] = with_failing('str2double', @() decode('[1, 2]'));
-%! assert(err, 'Conversion from string to double failed.');
-%! assert(varkel('[1, 2]'), [1; 2]);
+%! for c = {{'varkel_reference', '[1, 2]'}, {'varkel', '[1, NaN]'}}
+%!   [~, ~, err] = with_failing('str2double', @() decode(c{1}{2}, c{1}{1}));
+%!   assert(err, 'Conversion from string to double failed.');
+%! end
+%! assert(varkel('[1, NaN]'), [1; NaN]);

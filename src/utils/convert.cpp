@@ -1,7 +1,24 @@
 // Converter: the walk over the tokens that builds the interpreter's value.
+//
+// Beside the interpreter calls that define each value ("str2double",
+// "cell2mat", "permute") stand shortcuts that build the same values
+// natively. Each takes over only where it gives exactly what the interpreter
+// would, and hands everything else back. varkel_reference is built with them
+// off, as the oracle that the tests compare with.
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
 #include "convert.h"
 
 namespace {
+
+#ifdef VARKEL_REFERENCE
+const bool fast = false;
+#else
+const bool fast = true;
+#endif
 
 // Calls an interpreter function and reports whether it raised an error. The
 // trapping form comes back on failure instead of unwinding through the walk.
@@ -19,6 +36,11 @@ bool call_failed(int nout, mxArray **out, int nin, mxArray **in, const char *nam
 char *get_string(char *js, int start, int end)
 {
   int re = start, wr = start;
+  if (fast) {
+    // Bytes before the first backslash stay where they are.
+    const char *bs = static_cast<const char *>(memchr(js + start, '\\', end - start));
+    re = wr = bs ? bs - js : end;
+  }
   for (; re < end; ++re, ++wr) {
     char c = js[re];
     if (c != '\\') {
@@ -47,12 +69,66 @@ char *get_string(char *js, int start, int end)
   return js + start;
 }
 
+// Parses a number of the JSON grammar whose value str2double gives as the
+// correctly rounded double: a finite one, normal or exactly zero. Anything
+// else (overflow, underflow, other spellings) is left to str2double.
+bool parse_number(const char *s, const char *e, double *out)
+{
+  const char *p = s;
+  bool nonzero = false;
+  if (p < e && *p == '-')
+    ++p;
+  if (p == e)
+    return false;
+  if (*p == '0') {
+    ++p;
+  } else if (*p >= '1' && *p <= '9') {
+    nonzero = true;
+    while (p < e && *p >= '0' && *p <= '9')
+      ++p;
+  } else {
+    return false;
+  }
+  if (p < e && *p == '.') {
+    const char *digits = ++p;
+    for (; p < e && *p >= '0' && *p <= '9'; ++p)
+      nonzero |= *p != '0';
+    if (p == digits)
+      return false;
+  }
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < e && (*p == '+' || *p == '-'))
+      ++p;
+    const char *digits = p;
+    while (p < e && *p >= '0' && *p <= '9')
+      ++p;
+    if (p == digits)
+      return false;
+  }
+  if (p != e)
+    return false;
+  double d;
+  std::from_chars_result r = std::from_chars(s, e, d);
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
+    return false;
+  if (d == 0 ? nonzero : std::fabs(d) < DBL_MIN)
+    return false;
+  *out = d;
+  return true;
+}
+
 int primitive(char *js, jsmntok_t *tok, mxArray **mx)
 {
   switch (js[tok->start]) {
     case 'n': *mx = mxCreateDoubleMatrix(0, 0, mxREAL); return 1;
     case 't': *mx = mxCreateLogicalScalar(1); return 1;
     case 'f': *mx = mxCreateLogicalScalar(0); return 1;
+  }
+  double d;
+  if (fast && parse_number(js + tok->start, js + tok->end, &d)) {
+    *mx = mxCreateDoubleScalar(d);
+    return 1;
   }
   mxArray *text = mxCreateString(get_string(js, tok->start, tok->end));
   if (call_failed(1, mx, 1, &text, "str2double"))
@@ -97,6 +173,118 @@ void valid_fieldname(char **field)
   }
 }
 
+// The members of an object as they are converted, kept aside so that the
+// structure is made once at the end: adding fields one by one costs the
+// interpreter time in proportion to the fields already there. Names are
+// looked up by hash once an object has more than a handful of members.
+struct members {
+  int count;            // members put so far
+  const char **names;   // null for a member that a later one displaced
+  mxArray **values;
+  int *slots;           // hash slots holding member index + 1, or null
+  unsigned mask;
+};
+
+const int linear_members = 8;
+
+void init_members(members *m, int size)
+{
+  unsigned nslots = 0;
+  if (size > linear_members)
+    for (nslots = 16; nslots < 2u * size; nslots *= 2) {}
+  char *block = static_cast<char *>(
+      mxMalloc(size * (sizeof(char *) + sizeof(mxArray *)) + nslots * sizeof(int)));
+  if (!block)
+    mexErrMsgTxt("mxMalloc()");
+  m->count = 0;
+  m->names = reinterpret_cast<const char **>(block);
+  m->values = reinterpret_cast<mxArray **>(block + size * sizeof(char *));
+  m->slots = nslots ? reinterpret_cast<int *>(block + size * (sizeof(char *) + sizeof(mxArray *))) : nullptr;
+  m->mask = nslots - 1;
+  if (m->slots)
+    memset(m->slots, 0, nslots * sizeof(int));
+}
+
+// The index of the live member named `name`, or -1; *slot receives the hash
+// slot where that name belongs.
+int find_member(const members *m, const char *name, unsigned *slot)
+{
+  if (!m->slots) {
+    for (int i = 0; i < m->count; ++i)
+      if (m->names[i] && !strcmp(m->names[i], name))
+        return i;
+    return -1;
+  }
+  unsigned h = 2166136261u;
+  for (const char *c = name; *c; ++c)
+    h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+  for (h &= m->mask; m->slots[h]; h = (h + 1) & m->mask)
+    if (!strcmp(m->names[m->slots[h] - 1], name))
+      break;
+  *slot = h;
+  return m->slots[h] ? m->slots[h] - 1 : -1;
+}
+
+// Appends a member whose name is known not to be live.
+int put_member(members *m, const char *name, unsigned slot, mxArray *value)
+{
+  int i = m->count++;
+  m->names[i] = name;
+  m->values[i] = value;
+  if (m->slots)
+    m->slots[slot] = i + 1;
+  return i;
+}
+
+// Adds the member `field` and converts its value; returns the value's tokens.
+int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
+{
+  unsigned slot = 0;
+  int earlier = find_member(m, field, &slot);
+  if (earlier >= 0) {
+    mexWarnMsgTxt("Duplicate key.");
+    mxDestroyArray(m->values[earlier]);
+    m->names[earlier] = nullptr;
+  }
+  int i = put_member(m, field, slot, nullptr);
+  return create_struct(js, tok, &m->values[i]);
+}
+
+// The 1x1 structure of the live members, in the order they were put.
+mxArray *finish_members(members *m)
+{
+  int n = 0;
+  for (int i = 0; i < m->count; ++i)
+    if (m->names[i]) {
+      m->names[n] = m->names[i];
+      m->values[n++] = m->values[i];
+    }
+  mxArray *s = mxCreateStructMatrix(1, 1, n, m->names);
+  for (int f = 0; f < n; ++f)
+    mxSetFieldByNumber(s, 0, f, m->values[f]);
+  mxFree(m->names);
+  return s;
+}
+
+// Decodes the key token into a field name in place.
+char *key_name(char *js, jsmntok_t *key)
+{
+  char *field = get_string(js, key->start, key->end);
+  valid_fieldname(&field);
+  return field;
+}
+
+// Names and converts members i..size-1 of the object at tok, whose first i
+// members took j tokens after it; returns the tokens that all of them take.
+int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
+{
+  for (; i < tok->size; ++i) {
+    char *field = key_name(js, tok + j + 1);
+    j += 1 + add_member(js, tok + j + 2, field, m);
+  }
+  return j;
+}
+
 int object(char *js, jsmntok_t *tok, mxArray **mx)
 {
   mxArray *ma = nullptr;
@@ -106,10 +294,15 @@ int object(char *js, jsmntok_t *tok, mxArray **mx)
     return 1;
   }
   int j = 0, k = 0;
+  if (fast) {
+    members m;
+    init_members(&m, tok->size);
+    j = add_members(js, tok, 0, 0, &m);
+    *mx = finish_members(&m);
+    return j + 1;
+  }
   for (int i = 0; i < tok->size; ++i) {
-    jsmntok_t *key = tok + j + 1;
-    field = get_string(js, key->start, key->end);
-    valid_fieldname(&field);
+    field = key_name(js, tok + j + 1);
     ++j;
     if (i == 0) {
       const char *names[] = {field};
@@ -212,17 +405,289 @@ int setup_for_cell2mat(mxArray *pm)
   return 1;
 }
 
+// An unquoted element's place in a joined double array: NaN for a null, or
+// its number; false where the element must be converted on its own.
+bool number_at(const char *js, const jsmntok_t *t, double *d)
+{
+  if (t->type != JSMN_PRIMITIVE)
+    return false;
+  if (js[t->start] == 'n') {
+    *d = mxGetNaN();
+    return true;
+  }
+  return parse_number(js + t->start, js + t->end, d);
+}
+
+bool boolean_at(const char *js, const jsmntok_t *t, mxLogical *b)
+{
+  if (t->type != JSMN_PRIMITIVE || (js[t->start] != 't' && js[t->start] != 'f'))
+    return false;
+  *b = js[t->start] == 't';
+  return true;
+}
+
+// [x, ...] of numbers and nulls, or of booleans, is the N x 1 array that
+// joining its scalars gives; [[x, ...], ...] of such arrays, each of the same
+// K >= 1 elements of one kind, the N x K array whose rows they are. Filled
+// straight from the tokens; returns the tokens used, or 0 for any other array.
+int fill_numbers(char *js, jsmntok_t *tok, mxArray **mx)
+{
+  int n = tok->size;
+  if (n == 0) {
+    *mx = mxCreateDoubleMatrix(0, 1, mxREAL);
+    return 1;
+  }
+  bool nested = tok[1].type == JSMN_ARRAY;
+  int k = nested ? tok[1].size : 1;
+  const jsmntok_t *first = tok + (nested ? 2 : 1);
+  if (k == 0 || first->type != JSMN_PRIMITIVE)
+    return 0;
+  bool logical = js[first->start] == 't' || js[first->start] == 'f';
+  mxArray *out = logical ? mxCreateLogicalMatrix(n, k) : mxCreateDoubleMatrix(n, k, mxREAL);
+  double *d = logical ? nullptr : mxGetPr(out);
+  mxLogical *b = logical ? mxGetLogicals(out) : nullptr;
+  const jsmntok_t *t = tok + 1;
+  bool ok = true;
+  for (int i = 0; i < n && ok; ++i) {
+    if (nested) {
+      ok = t->type == JSMN_ARRAY && t->size == k;
+      ++t;
+    }
+    for (int c = 0; c < k && ok; ++c, ++t) {
+      size_t at = i + static_cast<size_t>(n) * c;
+      ok = logical ? boolean_at(js, t, b + at) : number_at(js, t, d + at);
+    }
+  }
+  if (!ok) {
+    mxDestroyArray(out);
+    return 0;
+  }
+  *mx = out;
+  return t - tok;
+}
+
+// Takes the value out of a structure's field, leaving the field empty.
+mxArray *take_field(mxArray *s, size_t row, int f)
+{
+  mxArray *v = mxGetFieldByNumber(s, row, f);
+  mxSetFieldByNumber(s, row, f, nullptr);
+  return v;
+}
+
+// [{...}, {...}, ...] whose objects give the same field names in the same
+// order is the N x 1 structure array that joining them gives; each value is
+// converted straight into its place. At the first element that differs the
+// rows made so far go back into the cell array *mx as 1x1 structures, with
+// that element, and the answer is false: the caller goes on element by element
+// from *n, whose elements took *j tokens.
+bool object_rows(char *js, jsmntok_t *tok, mxArray **mx, int *n, int *j)
+{
+  mxArray *first = nullptr, *ma = nullptr;
+  *j = object(js, tok + 1, &first);
+  int nf = mxGetNumberOfFields(first);
+  const char **names = nullptr;
+  if (nf > 0) {
+    names = static_cast<const char **>(mxMalloc(nf * sizeof(char *)));
+    if (!names)
+      mexErrMsgTxt("mxMalloc()");
+  }
+  for (int f = 0; f < nf; ++f)
+    names[f] = mxGetFieldNameByNumber(first, f);
+  mxArray *rows = mxCreateStructMatrix(tok->size, 1, nf, names);
+  for (int f = 0; f < nf; ++f) {
+    names[f] = mxGetFieldNameByNumber(rows, f);
+    mxSetFieldByNumber(rows, 0, f, take_field(first, 0, f));
+  }
+  mxDestroyArray(first);
+
+  int i = 1;
+  for (; i < tok->size; ++i) {
+    jsmntok_t *el = tok + *j + 1;
+    if (el->type != JSMN_OBJECT || el->size != nf) {
+      *j += create_struct(js, el, &ma);
+      break;
+    }
+    int k = 0, f = 0;
+    for (; f < nf; ++f) {
+      char *field = key_name(js, el + k + 1);
+      ++k;
+      if (strcmp(field, names[f])) {
+        // Finish this element as an object of its own, from this member on.
+        members m;
+        init_members(&m, nf);
+        for (int g = 0; g < f; ++g) {
+          unsigned slot = 0;
+          find_member(&m, names[g], &slot);
+          put_member(&m, names[g], slot, take_field(rows, i, g));
+        }
+        k += add_member(js, el + k + 1, field, &m);
+        k = add_members(js, el, f + 1, k, &m);
+        ma = finish_members(&m);
+        break;
+      }
+      k += create_struct(js, el + k + 1, &ma);
+      mxSetFieldByNumber(rows, i, f, ma);
+    }
+    *j += k + 1;
+    if (f < nf)
+      break;
+  }
+  if (i == tok->size) {
+    mxDestroyArray(*mx);
+    *mx = rows;
+    mxFree(names);
+    return true;
+  }
+  for (int r = 0; r < i; ++r) {
+    mxArray *s = mxCreateStructMatrix(1, 1, nf, names);
+    for (int f = 0; f < nf; ++f)
+      mxSetFieldByNumber(s, 0, f, take_field(rows, r, f));
+    mxSetCell(*mx, r, s);
+  }
+  mxSetCell(*mx, i, ma);
+  mxDestroyArray(rows);
+  mxFree(names);
+  *n = i + 1;
+  return false;
+}
+
+// Structures joined as "cell2mat" joins columns of them: stacked downwards,
+// when every element names its fields in element 0's order; null otherwise.
+mxArray *join_structs(mxArray *pm, size_t n)
+{
+  const mxArray *first = mxGetCell(pm, 0);
+  int nf = mxGetNumberOfFields(first);
+  size_t rows = mxGetM(first);
+  if (mxGetNumberOfDimensions(first) != 2 || mxGetN(first) != 1)
+    return nullptr;
+  for (size_t i = 1; i < n; ++i)
+    for (int f = 0; f < nf; ++f)
+      if (strcmp(mxGetFieldNameByNumber(mxGetCell(pm, i), f), mxGetFieldNameByNumber(first, f)))
+        return nullptr;
+  const char **names = nullptr;
+  if (nf > 0) {
+    names = static_cast<const char **>(mxMalloc(nf * sizeof(char *)));
+    if (!names)
+      mexErrMsgTxt("mxMalloc()");
+  }
+  for (int f = 0; f < nf; ++f)
+    names[f] = mxGetFieldNameByNumber(first, f);
+  mxArray *out = mxCreateStructMatrix(n * rows, 1, nf, names);
+  mxFree(names);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t r = 0; r < rows; ++r)
+      for (int f = 0; f < nf; ++f)
+        mxSetFieldByNumber(out, i * rows + r, f, take_field(mxGetCell(pm, i), r, f));
+  return out;
+}
+
+// Real doubles or logicals joined as "cell2mat" and then "permute" would:
+// scalars, rows and columns give an N x K array whose row n is element n;
+// other elements are concatenated along the third dimension and the last
+// dimension of the result is brought to the front.
+mxArray *join_numbers(mxArray *pm, size_t n)
+{
+  const mxArray *first = mxGetCell(pm, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (mxIsComplex(mxGetCell(pm, i)) || mxIsSparse(mxGetCell(pm, i)))
+      return nullptr;
+  mxClassID id = mxGetClassID(first);
+  size_t size = mxGetElementSize(first);
+  size_t count = mxGetNumberOfElements(first);
+  mwSize de = mxGetNumberOfDimensions(first);
+  const mwSize *e = mxGetDimensions(first);
+
+  if (de == 2 && (e[0] == 1 || e[1] == 1)) {
+    mwSize dims[] = {static_cast<mwSize>(n), static_cast<mwSize>(count)};
+    mxArray *out = mxCreateNumericArray(2, dims, id, mxREAL);
+    char *o = static_cast<char *>(mxGetData(out));
+    for (size_t i = 0; i < n; ++i) {
+      const char *el = static_cast<const char *>(mxGetData(mxGetCell(pm, i)));
+      for (size_t x = 0; x < count; ++x)
+        memcpy(o + (i + n * x) * size, el + x * size, size);
+    }
+    return out;
+  }
+
+  // The joined array J has the elements' dimensions, at least three, the
+  // third one n times longer; the result's dimension 0 is J's last one
+  // (trailing ones dropped), its dimension k is J's dimension k - 1.
+  mwSize dj = de < 3 ? 3 : de;
+  mwSize *block = static_cast<mwSize *>(mxMalloc(4 * dj * sizeof(mwSize)));
+  if (!block)
+    mexErrMsgTxt("mxMalloc()");
+  mwSize *jd = block, *rd = block + dj, *w = block + 2 * dj, *c = block + 3 * dj;
+  for (mwSize k = 0; k < dj; ++k)
+    jd[k] = k < de ? e[k] : 1;
+  mwSize e3 = jd[2];
+  jd[2] *= n;
+  mwSize d = dj;
+  while (d > 2 && jd[d - 1] == 1)
+    --d;
+  rd[0] = jd[d - 1];
+  for (mwSize k = 1; k < d; ++k)
+    rd[k] = jd[k - 1];
+  // w[k]: the step in the result for one step along J's dimension k.
+  mwSize stride = 1;
+  for (mwSize k = 0; k < d; ++k) {
+    mwSize along = k == 0 ? d - 1 : k - 1;
+    w[along] = stride;
+    stride *= rd[k];
+  }
+  for (mwSize k = d; k < dj; ++k)
+    w[k] = 0;
+  mxArray *out = mxCreateNumericArray(d, rd, id, mxREAL);
+  char *o = static_cast<char *>(mxGetData(out));
+  for (size_t i = 0; i < n; ++i) {
+    const char *el = static_cast<const char *>(mxGetData(mxGetCell(pm, i)));
+    for (mwSize k = 0; k < dj; ++k)
+      c[k] = 0;
+    size_t at = e3 * i * w[2];
+    for (size_t x = 0; x < count; ++x) {
+      memcpy(o + at * size, el + x * size, size);
+      for (mwSize k = 0; k < de; ++k) {
+        at += w[k];
+        if (++c[k] < e[k])
+          break;
+        at -= e[k] * w[k];
+        c[k] = 0;
+      }
+    }
+  }
+  mxFree(block);
+  return out;
+}
+
 int array(char *js, jsmntok_t *tok, mxArray **mx)
 {
   mxArray *ma = nullptr;
+  if (fast) {
+    int used = fill_numbers(js, tok, mx);
+    if (used)
+      return used;
+  }
   *mx = mxCreateCellMatrix(tok->size, 1);
-  int j = 0;
-  for (int n = 0; n < tok->size; ++n) {
+  int n = 0, j = 0;
+  if (fast && tok->size > 1 && tok[1].type == JSMN_OBJECT && object_rows(js, tok, mx, &n, &j))
+    return j + 1;
+  for (; n < tok->size; ++n) {
     j += create_struct(js, tok + j + 1, &ma);
     mxSetCell(*mx, n, ma);
   }
   if (!should_convert_to_array(*mx))
     return j + 1;
+
+  if (fast) {
+    size_t count = mxGetNumberOfElements(*mx);
+    mxArray *joined = count == 0 ? mxCreateDoubleMatrix(0, 1, mxREAL)
+                      : mxIsStruct(mxGetCell(*mx, 0)) ? join_structs(*mx, count)
+                      : join_numbers(*mx, count);
+    if (joined) {
+      mxDestroyArray(*mx);
+      *mx = joined;
+      return j + 1;
+    }
+  }
 
   int perm = setup_for_cell2mat(*mx);
   mxArray *joined;
