@@ -30,26 +30,29 @@ char *get_data(const mxArray *mx, size_t *jslen)
   return js;
 }
 
-bool ends_unquoted(char c)
-{
-  switch (c) {
-    case ' ': case '\t': case '\r': case '\n': case ',': case ':': case ']': case '}':
-      return true;
-    default:
-      return false;
+// The bytes that end an unquoted value, the terminating NUL among them.
+struct delimiters {
+  bool at[256] = {};
+  constexpr delimiters()
+  {
+    at[0] = true;
+    for (const char *c = " \t\r\n,:]}"; *c; ++c)
+      at[static_cast<unsigned char>(*c)] = true;
   }
-}
+};
+constexpr delimiters ends_unquoted;
 
 // The tokenizer finds the container that a closing bracket ends by walking up
 // from the last token, so a run of k closing brackets costs it k*k steps.
 // Bound the depth before it runs, scanning the text as it will: strings end
 // at an unescaped quotation mark, and unquoted values run to a delimiter,
-// brackets and quotation marks included.
-void check_depth(const char *js, size_t jslen)
+// brackets and quotation marks included. The NUL at js[jslen] stops every
+// inner loop.
+void check_depth(const char *js)
 {
   int depth = 0;
-  for (size_t i = 0; i < jslen; ++i) {
-    switch (js[i]) {
+  for (const char *p = js; *p; ++p) {
+    switch (*p) {
       case '[': case '{':
         if (++depth > max_depth)
           mexErrMsgTxt("JSON nesting too deep.");
@@ -58,15 +61,17 @@ void check_depth(const char *js, size_t jslen)
         --depth;
         break;
       case '"':
-        for (++i; i < jslen && js[i] != '"'; ++i)
-          if (js[i] == '\\')
-            ++i;
+        for (++p; *p && *p != '"'; ++p)
+          if (*p == '\\' && !*++p)
+            return;
+        if (!*p)
+          return;
         break;
       case ' ': case '\t': case '\r': case '\n': case ',': case ':':
         break;
       default:
-        while (i + 1 < jslen && !ends_unquoted(js[i + 1]))
-          ++i;
+        while (!ends_unquoted.at[static_cast<unsigned char>(p[1])])
+          ++p;
         break;
     }
   }
@@ -137,7 +142,7 @@ jsmntok_t *parse(const char *js, size_t jslen)
   if (jslen > INT_MAX)
     mexErrMsgTxt("JSON text too long.");
 
-  check_depth(js, jslen);
+  check_depth(js);
 
   jsmn_parser parser;
   jsmn_init(&parser);
