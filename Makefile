@@ -2,15 +2,23 @@
 # `make demo` first install whatever the machine is missing.
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
-SRC := src/utils/varkel.cpp src/utils/convert.cpp
-HDR := src/utils/convert.h
-FLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
+# Sources and flags come from the file that the package build uses too.
+include src/module.mk
+SRC := $(VARKEL_SRC)
+HDR := $(VARKEL_HDR)
+FLAGS := $(VARKEL_CXXFLAGS)
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+DIST := varkel-$(VERSION)
+DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
+  $(VARKEL_HELP) $(VARKEL_DOC) $(SRC) $(HDR)
 
-.PHONY: all deps demo test clean
+.PHONY: all deps demo test dist test-package clean
 
 # varkel_reference is the same code with every shortcut off: the oracle
-# that the tests and benchmarks compare varkel with.
-all: build/varkel.mex build/varkel_reference.mex
+# that the tests and benchmarks compare varkel with. varkel.m holds the
+# help text and doc.info the manual page, which Octave looks for beside
+# the module.
+all: build/varkel.mex build/varkel_reference.mex build/varkel.m build/doc.info
 
 deps:
 	@bash scripts/deps.sh
@@ -23,6 +31,13 @@ build/varkel_reference.mex: $(SRC) $(HDR)
 	@mkdir -p build
 	CXXFLAGS="$(FLAGS) -DVARKEL_REFERENCE" $(MKOCTFILE) --mex -o $@ $(SRC)
 
+build/varkel.m: $(VARKEL_HELP)
+	@mkdir -p build
+	cp $< $@
+
+build/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
+	$(varkel_info)
+
 demo: deps
 	@$(MAKE) --no-print-directory all
 	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/examples/demo.m')"
@@ -31,5 +46,22 @@ test: deps
 	@$(MAKE) --no-print-directory all
 	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(run_tests())"
 
+# The package that `pkg install` takes: the layout that Octave's package
+# manager expects, with the module's sources under src/.
+dist: $(DIST).tar.gz
+
+$(DIST).tar.gz: $(DIST_FILES)
+	rm -rf build/dist
+	mkdir -p build/dist/$(DIST)
+	cp --parents $(DIST_FILES) build/dist/$(DIST)
+	tar -C build/dist --sort=name --owner=0 --group=0 -czf $@ $(DIST)
+	rm -rf build/dist
+
+# Installs the package into a throw-away home folder, uses it and
+# uninstalls it again.
+test-package: deps
+	@$(MAKE) --no-print-directory dist
+	@bash scripts/test_package.sh $(DIST).tar.gz
+
 clean:
-	rm -rf build
+	rm -rf build varkel-*.tar.gz
