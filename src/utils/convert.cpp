@@ -474,81 +474,287 @@ mxArray *take_field(mxArray *s, size_t row, int f)
   return v;
 }
 
+// One field's values down the rows of a structure array being built. Plain
+// numbers, booleans and non-empty strings wait as they are, so that a long
+// column can become one array that the interpreter splits into cells; a
+// column that mixes kinds holds converted values.
+enum column_kind { unset, number, boolean, text, values };
+
+struct column {
+  column_kind kind;
+  double *num;        // number and boolean values
+  const char **str;   // decoded text, inside js
+  mxArray **val;
+};
+
+void *column_block(size_t bytes)
+{
+  void *block = mxMalloc(bytes);
+  if (!block)
+    mexErrMsgTxt("mxMalloc()");
+  return block;
+}
+
+// The value of the entry at row, as the converter makes it.
+mxArray *column_take(column *c, size_t row)
+{
+  switch (c->kind) {
+    case number: return mxCreateDoubleScalar(c->num[row]);
+    case boolean: return mxCreateLogicalScalar(c->num[row] != 0);
+    case text: return mxCreateString(c->str[row]);
+    default: {
+      mxArray *v = c->val[row];
+      c->val[row] = nullptr;
+      return v;
+    }
+  }
+}
+
+void column_free(column *c)
+{
+  mxFree(c->kind == values ? static_cast<void *>(c->val)
+         : c->kind == text ? static_cast<void *>(c->str) : static_cast<void *>(c->num));
+}
+
+// Converts the value at tok into the column's entry at row; returns its tokens.
+int column_put(char *js, jsmntok_t *tok, column *c, size_t row, size_t rows)
+{
+  column_kind kind = values;
+  double d = 0;
+  const char *str = nullptr;
+  if (tok->type == JSMN_PRIMITIVE && (js[tok->start] == 't' || js[tok->start] == 'f')) {
+    kind = boolean;
+    d = js[tok->start] == 't';
+  } else if (tok->type == JSMN_PRIMITIVE && parse_number(js + tok->start, js + tok->end, &d)) {
+    kind = number;
+  } else if (tok->type == JSMN_STRING && tok->start < tok->end) {
+    kind = text;
+    str = get_string(js, tok->start, tok->end);
+  }
+  if (c->kind == unset) {
+    c->kind = kind;
+    c->num = static_cast<double *>(column_block(rows * sizeof(double)));
+    c->str = reinterpret_cast<const char **>(c->num);
+    c->val = reinterpret_cast<mxArray **>(c->num);
+  } else if (c->kind != values && c->kind != kind) {
+    mxArray **val = static_cast<mxArray **>(column_block(rows * sizeof(mxArray *)));
+    for (size_t r = 0; r < row; ++r)
+      val[r] = column_take(c, r);
+    column_free(c);
+    c->kind = values;
+    c->val = val;
+  }
+  if (c->kind == number || c->kind == boolean)
+    c->num[row] = d;
+  else if (c->kind == text)
+    c->str[row] = str;
+  else if (kind == number)
+    c->val[row] = mxCreateDoubleScalar(d);
+  else if (kind == boolean)
+    c->val[row] = mxCreateLogicalScalar(d != 0);
+  else if (kind == text)
+    c->val[row] = mxCreateString(str);
+  else
+    return create_struct(js, tok, &c->val[row]);
+  return 1;
+}
+
+// Calls the interpreter's own built-in function, which no function on the
+// load path can shadow; null when it fails.
+mxArray *call_builtin(const char *name, int nin, mxArray **args)
+{
+  mxArray *in[4] = {mxCreateString(name)};
+  for (int k = 0; k < nin; ++k)
+    in[k + 1] = args[k];
+  mxArray *out = nullptr;
+  bool failed = call_failed(1, &out, nin + 1, in, "builtin");
+  mxDestroyArray(in[0]);
+  return failed ? nullptr : out;
+}
+
+// A 1 x rows cell array of the column's entries, made by the interpreter
+// from one array; null for a column of converted values or a failed call.
+mxArray *column_cells(column *c, size_t rows)
+{
+  if (c->kind == values)
+    return nullptr;
+  mxArray *args[3];
+  int nin = 1;
+  const char *name = "num2cell";
+  if (c->kind == text) {
+    size_t total = 0;
+    for (size_t r = 0; r < rows; ++r)
+      total += strlen(c->str[r]);
+    char *all = static_cast<char *>(column_block(total + 1));
+    mxArray *lens = mxCreateDoubleMatrix(1, rows, mxREAL);
+    double *len = mxGetPr(lens);
+    char *p = all;
+    for (size_t r = 0; r < rows; ++r) {
+      size_t n = strlen(c->str[r]);
+      memcpy(p, c->str[r], n);
+      p += n;
+      len[r] = n;
+    }
+    *p = '\0';
+    args[0] = mxCreateString(all);
+    mxFree(all);
+    args[1] = mxCreateDoubleScalar(1);
+    args[2] = lens;
+    nin = 3;
+    name = "mat2cell";
+  } else if (c->kind == boolean) {
+    args[0] = mxCreateLogicalMatrix(1, rows);
+    mxLogical *b = mxGetLogicals(args[0]);
+    for (size_t r = 0; r < rows; ++r)
+      b[r] = c->num[r] != 0;
+  } else {
+    args[0] = mxCreateDoubleMatrix(1, rows, mxREAL);
+    memcpy(mxGetPr(args[0]), c->num, rows * sizeof(double));
+  }
+  mxArray *cells = call_builtin(name, nin, args);
+  for (int k = 0; k < nin; ++k)
+    mxDestroyArray(args[k]);
+  return cells;
+}
+
+// Rows from which the interpreter assembles the structure array faster than
+// it takes over one made field by field.
+const size_t interpreter_rows = 64;
+
+// The rows x 1 structure array of the columns, assembled by the interpreter
+// from one cell array per column; null when a call fails.
+mxArray *rows_by_interpreter(column *cols, int nf, const char **names, size_t rows)
+{
+  mxArray **parts = static_cast<mxArray **>(mxMalloc((nf + 2) * sizeof(mxArray *)));
+  if (!parts)
+    mexErrMsgTxt("mxMalloc()");
+  mxArray *out = nullptr;
+  int made = 0;
+  for (; made < nf; ++made) {
+    column *c = cols + made;
+    if (c->kind == values) {
+      parts[made] = mxCreateCellMatrix(1, rows);
+      for (size_t r = 0; r < rows; ++r)
+        mxSetCell(parts[made], r, c->val[r]);
+    } else if (!(parts[made] = column_cells(c, rows))) {
+      break;
+    }
+  }
+  if (made == nf) {
+    mxArray *keys = mxCreateCellMatrix(nf, 1);
+    for (int f = 0; f < nf; ++f)
+      mxSetCell(keys, f, mxCreateString(names[f]));
+    mxArray *stacked = nullptr;
+    // vertcat takes any number of inputs: call it directly.
+    if (!call_failed(1, &stacked, nf, parts, "vertcat")) {
+      mxArray *args[] = {stacked, keys, mxCreateDoubleScalar(1)};
+      out = call_builtin("cell2struct", 3, args);
+      mxDestroyArray(stacked);
+      mxDestroyArray(args[2]);
+      if (out && (!mxIsStruct(out) || mxGetM(out) != rows || mxGetN(out) != 1)) {
+        mxDestroyArray(out);
+        out = nullptr;
+      }
+    }
+    mxDestroyArray(keys);
+  }
+  // Without a structure the converted values stay the columns' own.
+  for (int f = 0; f < made; ++f) {
+    if (cols[f].kind == values && !out)
+      for (size_t r = 0; r < rows; ++r)
+        mxSetCell(parts[f], r, nullptr);
+    mxDestroyArray(parts[f]);
+  }
+  mxFree(parts);
+  return out;
+}
+
 // [{...}, {...}, ...] whose objects give the same field names in the same
-// order is the N x 1 structure array that joining them gives; each value is
-// converted straight into its place. At the first element that differs the
-// rows made so far go back into the cell array *mx as 1x1 structures, with
-// that element, and the answer is false: the caller goes on element by element
-// from *n, whose elements took *j tokens.
+// order is the N x 1 structure array that joining them gives; its values
+// are converted column by column. At the first element that differs, or a
+// repeated name in element 0, the rows made so far go into the cell array
+// *mx as 1x1 structures, with that element converted as an object of its
+// own, and the answer is false: the caller goes on element by element from
+// *n, whose elements took *j tokens.
 bool object_rows(char *js, jsmntok_t *tok, mxArray **mx, int *n, int *j)
 {
-  mxArray *first = nullptr, *ma = nullptr;
-  *j = object(js, tok + 1, &first);
-  int nf = mxGetNumberOfFields(first);
-  const char **names = nullptr;
-  if (nf > 0) {
-    names = static_cast<const char **>(mxMalloc(nf * sizeof(char *)));
-    if (!names)
-      mexErrMsgTxt("mxMalloc()");
-  }
+  size_t rows = tok->size;
+  int nf = tok[1].size;
+  members seen;
+  init_members(&seen, nf);
+  const char **names = seen.names;
+  column *cols = static_cast<column *>(mxMalloc((nf ? nf : 1) * sizeof(column)));
+  if (!cols)
+    mexErrMsgTxt("mxMalloc()");
   for (int f = 0; f < nf; ++f)
-    names[f] = mxGetFieldNameByNumber(first, f);
-  mxArray *rows = mxCreateStructMatrix(tok->size, 1, nf, names);
-  for (int f = 0; f < nf; ++f) {
-    names[f] = mxGetFieldNameByNumber(rows, f);
-    mxSetFieldByNumber(rows, 0, f, take_field(first, 0, f));
-  }
-  mxDestroyArray(first);
+    cols[f].kind = unset;
 
-  int i = 1;
-  for (; i < tok->size; ++i) {
+  mxArray *odd = nullptr;
+  size_t i = 0;
+  *j = 0;
+  for (; i < rows; ++i) {
     jsmntok_t *el = tok + *j + 1;
     if (el->type != JSMN_OBJECT || el->size != nf) {
-      *j += create_struct(js, el, &ma);
+      *j += create_struct(js, el, &odd);
       break;
     }
     int k = 0, f = 0;
     for (; f < nf; ++f) {
       char *field = key_name(js, el + k + 1);
       ++k;
-      if (strcmp(field, names[f])) {
+      unsigned slot = 0;
+      bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0 : strcmp(field, names[f]) != 0;
+      if (differs) {
         // Finish this element as an object of its own, from this member on.
         members m;
         init_members(&m, nf);
         for (int g = 0; g < f; ++g) {
-          unsigned slot = 0;
           find_member(&m, names[g], &slot);
-          put_member(&m, names[g], slot, take_field(rows, i, g));
+          put_member(&m, names[g], slot, column_take(cols + g, i));
         }
         k += add_member(js, el + k + 1, field, &m);
         k = add_members(js, el, f + 1, k, &m);
-        ma = finish_members(&m);
+        odd = finish_members(&m);
         break;
       }
-      k += create_struct(js, el + k + 1, &ma);
-      mxSetFieldByNumber(rows, i, f, ma);
+      if (i == 0)
+        put_member(&seen, field, slot, nullptr);
+      k += column_put(js, el + k + 1, cols + f, i, rows);
     }
     *j += k + 1;
     if (f < nf)
       break;
   }
-  if (i == tok->size) {
+
+  bool all = i == rows;
+  if (all) {
+    mxArray *out = nullptr;
+    if (rows >= interpreter_rows && nf > 0)
+      out = rows_by_interpreter(cols, nf, names, rows);
+    if (!out) {
+      out = mxCreateStructMatrix(rows, 1, nf, names);
+      for (size_t r = 0; r < rows; ++r)
+        for (int f = 0; f < nf; ++f)
+          mxSetFieldByNumber(out, r, f, column_take(cols + f, r));
+    }
     mxDestroyArray(*mx);
-    *mx = rows;
-    mxFree(names);
-    return true;
+    *mx = out;
+  } else {
+    for (size_t r = 0; r < i; ++r) {
+      mxArray *s = mxCreateStructMatrix(1, 1, nf, names);
+      for (int f = 0; f < nf; ++f)
+        mxSetFieldByNumber(s, 0, f, column_take(cols + f, r));
+      mxSetCell(*mx, r, s);
+    }
+    mxSetCell(*mx, i, odd);
+    *n = i + 1;
   }
-  for (int r = 0; r < i; ++r) {
-    mxArray *s = mxCreateStructMatrix(1, 1, nf, names);
-    for (int f = 0; f < nf; ++f)
-      mxSetFieldByNumber(s, 0, f, take_field(rows, r, f));
-    mxSetCell(*mx, r, s);
-  }
-  mxSetCell(*mx, i, ma);
-  mxDestroyArray(rows);
-  mxFree(names);
-  *n = i + 1;
-  return false;
+  for (int f = 0; f < nf; ++f)
+    if (cols[f].kind != unset)
+      column_free(cols + f);
+  mxFree(cols);
+  mxFree(seen.names);
+  return all;
 }
 
 // Structures joined as "cell2mat" joins columns of them: stacked downwards,
