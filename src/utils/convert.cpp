@@ -285,6 +285,274 @@ int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
   return j;
 }
 
+// One field's values down the rows of a structure array being built. Plain
+// numbers, booleans and non-empty strings wait as they are, so that a long
+// column can become one array that the interpreter splits into cells; a
+// column that mixes kinds holds converted values.
+enum column_kind { unset, number, boolean, text, values };
+
+struct column {
+  column_kind kind;
+  double *num;        // number and boolean values
+  const char **str;   // decoded text, inside js
+  mxArray **val;
+};
+
+void *column_block(size_t bytes)
+{
+  void *block = mxMalloc(bytes);
+  if (!block)
+    mexErrMsgTxt("mxMalloc()");
+  return block;
+}
+
+// The value of the entry at row, as the converter makes it.
+mxArray *column_take(column *c, size_t row)
+{
+  switch (c->kind) {
+    case number: return mxCreateDoubleScalar(c->num[row]);
+    case boolean: return mxCreateLogicalScalar(c->num[row] != 0);
+    case text: return mxCreateString(c->str[row]);
+    default: {
+      mxArray *v = c->val[row];
+      c->val[row] = nullptr;
+      return v;
+    }
+  }
+}
+
+void column_free(column *c)
+{
+  mxFree(c->kind == values ? static_cast<void *>(c->val)
+         : c->kind == text ? static_cast<void *>(c->str) : static_cast<void *>(c->num));
+}
+
+// Converts the value at tok into the column's entry at row; returns its tokens.
+int column_put(char *js, jsmntok_t *tok, column *c, size_t row, size_t rows)
+{
+  column_kind kind = values;
+  double d = 0;
+  const char *str = nullptr;
+  if (tok->type == JSMN_PRIMITIVE && (js[tok->start] == 't' || js[tok->start] == 'f')) {
+    kind = boolean;
+    d = js[tok->start] == 't';
+  } else if (tok->type == JSMN_PRIMITIVE && parse_number(js + tok->start, js + tok->end, &d)) {
+    kind = number;
+  } else if (tok->type == JSMN_STRING && tok->start < tok->end) {
+    kind = text;
+    str = get_string(js, tok->start, tok->end);
+  }
+  if (c->kind == unset) {
+    c->kind = kind;
+    c->num = static_cast<double *>(column_block(rows * sizeof(double)));
+    c->str = reinterpret_cast<const char **>(c->num);
+    c->val = reinterpret_cast<mxArray **>(c->num);
+  } else if (c->kind != values && c->kind != kind) {
+    mxArray **val = static_cast<mxArray **>(column_block(rows * sizeof(mxArray *)));
+    for (size_t r = 0; r < row; ++r)
+      val[r] = column_take(c, r);
+    column_free(c);
+    c->kind = values;
+    c->val = val;
+  }
+  if (c->kind == number || c->kind == boolean)
+    c->num[row] = d;
+  else if (c->kind == text)
+    c->str[row] = str;
+  else if (kind == number)
+    c->val[row] = mxCreateDoubleScalar(d);
+  else if (kind == boolean)
+    c->val[row] = mxCreateLogicalScalar(d != 0);
+  else if (kind == text)
+    c->val[row] = mxCreateString(str);
+  else
+    return create_struct(js, tok, &c->val[row]);
+  return 1;
+}
+
+// Calls the interpreter's own built-in function, which no function on the
+// load path can shadow; null when it fails.
+mxArray *call_builtin(const char *name, int nin, mxArray **args)
+{
+  mxArray *in[4] = {mxCreateString(name)};
+  for (int k = 0; k < nin; ++k)
+    in[k + 1] = args[k];
+  mxArray *out = nullptr;
+  bool failed = call_failed(1, &out, nin + 1, in, "builtin");
+  mxDestroyArray(in[0]);
+  return failed ? nullptr : out;
+}
+
+// A 1 x rows cell array of the column's entries, made by the interpreter
+// from one array; null for a column of converted values or a failed call.
+mxArray *column_cells(column *c, size_t rows)
+{
+  if (c->kind == values)
+    return nullptr;
+  mxArray *args[3];
+  int nin = 1;
+  const char *name = "num2cell";
+  if (c->kind == text) {
+    size_t total = 0;
+    for (size_t r = 0; r < rows; ++r)
+      total += strlen(c->str[r]);
+    char *all = static_cast<char *>(column_block(total + 1));
+    mxArray *lens = mxCreateDoubleMatrix(1, rows, mxREAL);
+    double *len = mxGetPr(lens);
+    char *p = all;
+    for (size_t r = 0; r < rows; ++r) {
+      size_t n = strlen(c->str[r]);
+      memcpy(p, c->str[r], n);
+      p += n;
+      len[r] = n;
+    }
+    *p = '\0';
+    args[0] = mxCreateString(all);
+    mxFree(all);
+    args[1] = mxCreateDoubleScalar(1);
+    args[2] = lens;
+    nin = 3;
+    name = "mat2cell";
+  } else if (c->kind == boolean) {
+    args[0] = mxCreateLogicalMatrix(1, rows);
+    mxLogical *b = mxGetLogicals(args[0]);
+    for (size_t r = 0; r < rows; ++r)
+      b[r] = c->num[r] != 0;
+  } else {
+    args[0] = mxCreateDoubleMatrix(1, rows, mxREAL);
+    memcpy(mxGetPr(args[0]), c->num, rows * sizeof(double));
+  }
+  mxArray *cells = call_builtin(name, nin, args);
+  for (int k = 0; k < nin; ++k)
+    mxDestroyArray(args[k]);
+  return cells;
+}
+
+// A 1 x rows cell array of the column's entries: converted values are lent
+// to it, and must be taken back with drop_part unless the interpreter has
+// made its structure of them. Null when a call fails.
+mxArray *column_part(column *c, size_t rows)
+{
+  if (c->kind != values)
+    return column_cells(c, rows);
+  mxArray *part = mxCreateCellMatrix(1, rows);
+  for (size_t r = 0; r < rows; ++r)
+    mxSetCell(part, r, c->val[r]);
+  return part;
+}
+
+void drop_part(column *c, mxArray *part, size_t rows, bool used)
+{
+  if (c->kind == values && !used)
+    for (size_t r = 0; r < rows; ++r)
+      mxSetCell(part, r, nullptr);
+  mxDestroyArray(part);
+}
+
+// The structure that cell2struct makes of the cell array `stacked` along
+// dimension dim, with the n field names; null when it fails or the result
+// is not the structure of the given size.
+mxArray *struct_by_interpreter(mxArray *stacked, const char **names, int n, int dim, size_t rows)
+{
+  column keys = {text, nullptr, names, nullptr};
+  mxArray *args[] = {stacked, column_cells(&keys, n), mxCreateDoubleScalar(dim)};
+  mxArray *out = args[1] ? call_builtin("cell2struct", 3, args) : nullptr;
+  if (args[1])
+    mxDestroyArray(args[1]);
+  mxDestroyArray(args[2]);
+  if (out && (!mxIsStruct(out) || mxGetM(out) != rows || mxGetN(out) != 1 ||
+              mxGetNumberOfFields(out) != n)) {
+    mxDestroyArray(out);
+    out = nullptr;
+  }
+  return out;
+}
+
+// Rows from which the interpreter assembles a structure array, and members
+// from which it assembles a structure, faster than it takes over one made
+// field by field.
+const size_t interpreter_rows = 64;
+const int interpreter_members = 256;
+
+// The rows x 1 structure array of the columns, assembled by the interpreter
+// from one cell array per column; null when a call fails.
+mxArray *rows_by_interpreter(column *cols, int nf, const char **names, size_t rows)
+{
+  mxArray **parts = static_cast<mxArray **>(mxMalloc(nf * sizeof(mxArray *)));
+  if (!parts)
+    mexErrMsgTxt("mxMalloc()");
+  mxArray *out = nullptr, *stacked = nullptr;
+  int made = 0;
+  while (made < nf && (parts[made] = column_part(cols + made, rows)))
+    ++made;
+  // vertcat takes any number of inputs: it is called by its own name.
+  if (made == nf && !call_failed(1, &stacked, nf, parts, "vertcat")) {
+    out = struct_by_interpreter(stacked, names, nf, 1, rows);
+    mxDestroyArray(stacked);
+  }
+  for (int f = 0; f < made; ++f)
+    drop_part(cols + f, parts[f], rows, out);
+  mxFree(parts);
+  return out;
+}
+
+// An object of many members: the values wait in one column, and the
+// interpreter assembles the structure. A repeated name warns and displaces
+// the earlier member as it does for any object.
+int object_by_interpreter(char *js, jsmntok_t *tok, mxArray **mx)
+{
+  int size = tok->size;
+  members m;
+  init_members(&m, size);
+  column vals = {unset, nullptr, nullptr, nullptr};
+  int j = 0;
+  for (int i = 0; i < size; ++i) {
+    char *field = key_name(js, tok + j + 1);
+    unsigned slot = 0;
+    int earlier = find_member(&m, field, &slot);
+    if (earlier >= 0) {
+      mexWarnMsgTxt("Duplicate key.");
+      if (vals.kind == values) {
+        mxDestroyArray(vals.val[earlier]);
+        vals.val[earlier] = nullptr;
+      }
+      m.names[earlier] = nullptr;
+    }
+    put_member(&m, field, slot, nullptr);
+    j += 1 + column_put(js, tok + j + 2, &vals, i, size);
+  }
+  int n = 0;
+  for (int i = 0; i < size; ++i) {
+    if (!m.names[i]) {
+      if (vals.kind == values && vals.val[i])
+        mxDestroyArray(vals.val[i]);
+      continue;
+    }
+    m.names[n] = m.names[i];
+    if (vals.kind == values)
+      vals.val[n] = vals.val[i];
+    else if (vals.kind == text)
+      vals.str[n] = vals.str[i];
+    else
+      vals.num[n] = vals.num[i];
+    ++n;
+  }
+  mxArray *part = column_part(&vals, n), *out = nullptr;
+  if (part) {
+    out = struct_by_interpreter(part, m.names, n, 2, 1);
+    drop_part(&vals, part, n, out);
+  }
+  if (!out) {
+    out = mxCreateStructMatrix(1, 1, n, m.names);
+    for (int f = 0; f < n; ++f)
+      mxSetFieldByNumber(out, 0, f, column_take(&vals, f));
+  }
+  *mx = out;
+  column_free(&vals);
+  mxFree(m.names);
+  return j + 1;
+}
+
 int object(char *js, jsmntok_t *tok, mxArray **mx)
 {
   mxArray *ma = nullptr;
@@ -294,6 +562,8 @@ int object(char *js, jsmntok_t *tok, mxArray **mx)
     return 1;
   }
   int j = 0, k = 0;
+  if (fast && tok->size >= interpreter_members)
+    return object_by_interpreter(js, tok, mx);
   if (fast) {
     members m;
     init_members(&m, tok->size);
@@ -472,201 +742,6 @@ mxArray *take_field(mxArray *s, size_t row, int f)
   mxArray *v = mxGetFieldByNumber(s, row, f);
   mxSetFieldByNumber(s, row, f, nullptr);
   return v;
-}
-
-// One field's values down the rows of a structure array being built. Plain
-// numbers, booleans and non-empty strings wait as they are, so that a long
-// column can become one array that the interpreter splits into cells; a
-// column that mixes kinds holds converted values.
-enum column_kind { unset, number, boolean, text, values };
-
-struct column {
-  column_kind kind;
-  double *num;        // number and boolean values
-  const char **str;   // decoded text, inside js
-  mxArray **val;
-};
-
-void *column_block(size_t bytes)
-{
-  void *block = mxMalloc(bytes);
-  if (!block)
-    mexErrMsgTxt("mxMalloc()");
-  return block;
-}
-
-// The value of the entry at row, as the converter makes it.
-mxArray *column_take(column *c, size_t row)
-{
-  switch (c->kind) {
-    case number: return mxCreateDoubleScalar(c->num[row]);
-    case boolean: return mxCreateLogicalScalar(c->num[row] != 0);
-    case text: return mxCreateString(c->str[row]);
-    default: {
-      mxArray *v = c->val[row];
-      c->val[row] = nullptr;
-      return v;
-    }
-  }
-}
-
-void column_free(column *c)
-{
-  mxFree(c->kind == values ? static_cast<void *>(c->val)
-         : c->kind == text ? static_cast<void *>(c->str) : static_cast<void *>(c->num));
-}
-
-// Converts the value at tok into the column's entry at row; returns its tokens.
-int column_put(char *js, jsmntok_t *tok, column *c, size_t row, size_t rows)
-{
-  column_kind kind = values;
-  double d = 0;
-  const char *str = nullptr;
-  if (tok->type == JSMN_PRIMITIVE && (js[tok->start] == 't' || js[tok->start] == 'f')) {
-    kind = boolean;
-    d = js[tok->start] == 't';
-  } else if (tok->type == JSMN_PRIMITIVE && parse_number(js + tok->start, js + tok->end, &d)) {
-    kind = number;
-  } else if (tok->type == JSMN_STRING && tok->start < tok->end) {
-    kind = text;
-    str = get_string(js, tok->start, tok->end);
-  }
-  if (c->kind == unset) {
-    c->kind = kind;
-    c->num = static_cast<double *>(column_block(rows * sizeof(double)));
-    c->str = reinterpret_cast<const char **>(c->num);
-    c->val = reinterpret_cast<mxArray **>(c->num);
-  } else if (c->kind != values && c->kind != kind) {
-    mxArray **val = static_cast<mxArray **>(column_block(rows * sizeof(mxArray *)));
-    for (size_t r = 0; r < row; ++r)
-      val[r] = column_take(c, r);
-    column_free(c);
-    c->kind = values;
-    c->val = val;
-  }
-  if (c->kind == number || c->kind == boolean)
-    c->num[row] = d;
-  else if (c->kind == text)
-    c->str[row] = str;
-  else if (kind == number)
-    c->val[row] = mxCreateDoubleScalar(d);
-  else if (kind == boolean)
-    c->val[row] = mxCreateLogicalScalar(d != 0);
-  else if (kind == text)
-    c->val[row] = mxCreateString(str);
-  else
-    return create_struct(js, tok, &c->val[row]);
-  return 1;
-}
-
-// Calls the interpreter's own built-in function, which no function on the
-// load path can shadow; null when it fails.
-mxArray *call_builtin(const char *name, int nin, mxArray **args)
-{
-  mxArray *in[4] = {mxCreateString(name)};
-  for (int k = 0; k < nin; ++k)
-    in[k + 1] = args[k];
-  mxArray *out = nullptr;
-  bool failed = call_failed(1, &out, nin + 1, in, "builtin");
-  mxDestroyArray(in[0]);
-  return failed ? nullptr : out;
-}
-
-// A 1 x rows cell array of the column's entries, made by the interpreter
-// from one array; null for a column of converted values or a failed call.
-mxArray *column_cells(column *c, size_t rows)
-{
-  if (c->kind == values)
-    return nullptr;
-  mxArray *args[3];
-  int nin = 1;
-  const char *name = "num2cell";
-  if (c->kind == text) {
-    size_t total = 0;
-    for (size_t r = 0; r < rows; ++r)
-      total += strlen(c->str[r]);
-    char *all = static_cast<char *>(column_block(total + 1));
-    mxArray *lens = mxCreateDoubleMatrix(1, rows, mxREAL);
-    double *len = mxGetPr(lens);
-    char *p = all;
-    for (size_t r = 0; r < rows; ++r) {
-      size_t n = strlen(c->str[r]);
-      memcpy(p, c->str[r], n);
-      p += n;
-      len[r] = n;
-    }
-    *p = '\0';
-    args[0] = mxCreateString(all);
-    mxFree(all);
-    args[1] = mxCreateDoubleScalar(1);
-    args[2] = lens;
-    nin = 3;
-    name = "mat2cell";
-  } else if (c->kind == boolean) {
-    args[0] = mxCreateLogicalMatrix(1, rows);
-    mxLogical *b = mxGetLogicals(args[0]);
-    for (size_t r = 0; r < rows; ++r)
-      b[r] = c->num[r] != 0;
-  } else {
-    args[0] = mxCreateDoubleMatrix(1, rows, mxREAL);
-    memcpy(mxGetPr(args[0]), c->num, rows * sizeof(double));
-  }
-  mxArray *cells = call_builtin(name, nin, args);
-  for (int k = 0; k < nin; ++k)
-    mxDestroyArray(args[k]);
-  return cells;
-}
-
-// Rows from which the interpreter assembles the structure array faster than
-// it takes over one made field by field.
-const size_t interpreter_rows = 64;
-
-// The rows x 1 structure array of the columns, assembled by the interpreter
-// from one cell array per column; null when a call fails.
-mxArray *rows_by_interpreter(column *cols, int nf, const char **names, size_t rows)
-{
-  mxArray **parts = static_cast<mxArray **>(mxMalloc((nf + 2) * sizeof(mxArray *)));
-  if (!parts)
-    mexErrMsgTxt("mxMalloc()");
-  mxArray *out = nullptr;
-  int made = 0;
-  for (; made < nf; ++made) {
-    column *c = cols + made;
-    if (c->kind == values) {
-      parts[made] = mxCreateCellMatrix(1, rows);
-      for (size_t r = 0; r < rows; ++r)
-        mxSetCell(parts[made], r, c->val[r]);
-    } else if (!(parts[made] = column_cells(c, rows))) {
-      break;
-    }
-  }
-  if (made == nf) {
-    mxArray *keys = mxCreateCellMatrix(nf, 1);
-    for (int f = 0; f < nf; ++f)
-      mxSetCell(keys, f, mxCreateString(names[f]));
-    mxArray *stacked = nullptr;
-    // vertcat takes any number of inputs: call it directly.
-    if (!call_failed(1, &stacked, nf, parts, "vertcat")) {
-      mxArray *args[] = {stacked, keys, mxCreateDoubleScalar(1)};
-      out = call_builtin("cell2struct", 3, args);
-      mxDestroyArray(stacked);
-      mxDestroyArray(args[2]);
-      if (out && (!mxIsStruct(out) || mxGetM(out) != rows || mxGetN(out) != 1)) {
-        mxDestroyArray(out);
-        out = nullptr;
-      }
-    }
-    mxDestroyArray(keys);
-  }
-  // Without a structure the converted values stay the columns' own.
-  for (int f = 0; f < made; ++f) {
-    if (cols[f].kind == values && !out)
-      for (size_t r = 0; r < rows; ++r)
-        mxSetCell(parts[f], r, nullptr);
-    mxDestroyArray(parts[f]);
-  }
-  mxFree(parts);
-  return out;
 }
 
 // [{...}, {...}, ...] whose objects give the same field names in the same
