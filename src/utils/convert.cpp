@@ -470,9 +470,11 @@ mxArray *struct_by_interpreter(mxArray *stacked, const char **names, int n, int 
 
 // Rows from which the interpreter assembles a structure array, and members
 // from which it assembles a structure, faster than it takes over one made
-// field by field.
+// field by field; for members of mixed kinds, which go over as values all
+// the same, only from many more.
 const size_t interpreter_rows = 64;
-const int interpreter_members = 256;
+const int interpreter_members = 64;
+const int interpreter_mixed_members = 4096;
 
 // The rows x 1 structure array of the columns, assembled by the interpreter
 // from one cell array per column; null when a call fails.
@@ -537,7 +539,9 @@ int object_by_interpreter(char *js, jsmntok_t *tok, mxArray **mx)
       vals.num[n] = vals.num[i];
     ++n;
   }
-  mxArray *part = column_part(&vals, n), *out = nullptr;
+  mxArray *part = nullptr, *out = nullptr;
+  if (vals.kind != values || n >= interpreter_mixed_members)
+    part = column_part(&vals, n);
   if (part) {
     out = struct_by_interpreter(part, m.names, n, 2, 1);
     drop_part(&vals, part, n, out);
