@@ -80,3 +80,11 @@
 %!   assert(err, 'JSON nesting too deep.');
 %! end
 %! assert(varkel('[1]'), 1);
+
+## The module exports its entry point and the tokenizer's two functions,
+## nothing else.
+%!test
+%! [status, out] = system(sprintf('nm -D --defined-only "%s"', which('varkel')));
+%! assert(status, 0);
+%! names = sort(regexp(strtrim(out), '\S+$', 'match', 'lineanchors'));
+%! assert(names, {'jsmn_init', 'jsmn_parse', 'mexFunction'});
