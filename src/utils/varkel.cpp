@@ -30,53 +30,6 @@ char *get_data(const mxArray *mx, size_t *jslen)
   return js;
 }
 
-// The bytes that end an unquoted value, the terminating NUL among them.
-struct delimiters {
-  bool at[256] = {};
-  constexpr delimiters()
-  {
-    at[0] = true;
-    for (const char *c = " \t\r\n,:]}"; *c; ++c)
-      at[static_cast<unsigned char>(*c)] = true;
-  }
-};
-constexpr delimiters ends_unquoted;
-
-// The tokenizer finds the container that a closing bracket ends by walking up
-// from the last token, so a run of k closing brackets costs it k*k steps.
-// Bound the depth before it runs, scanning the text as it will: strings end
-// at an unescaped quotation mark, and unquoted values run to a delimiter,
-// brackets and quotation marks included. The NUL at js[jslen] stops every
-// inner loop.
-void check_depth(const char *js)
-{
-  int depth = 0;
-  for (const char *p = js; *p; ++p) {
-    switch (*p) {
-      case '[': case '{':
-        if (++depth > max_depth)
-          mexErrMsgTxt("JSON nesting too deep.");
-        break;
-      case ']': case '}':
-        --depth;
-        break;
-      case '"':
-        for (++p; *p && *p != '"'; ++p)
-          if (*p == '\\' && !*++p)
-            return;
-        if (!*p)
-          return;
-        break;
-      case ' ': case '\t': case '\r': case '\n': case ',': case ':':
-        break;
-      default:
-        while (!ends_unquoted.at[static_cast<unsigned char>(p[1])])
-          ++p;
-        break;
-    }
-  }
-}
-
 struct frame {
   int tok;   // container token
   int left;  // children not yet checked
@@ -136,13 +89,21 @@ void check_tokens(const jsmntok_t *tok, int n)
   }
 }
 
+// The nesting depth at the parser's current container: the containers on
+// its chain of parents.
+int depth_at(const jsmntok_t *tok, int i)
+{
+  int depth = 0;
+  for (; i >= 0 && depth <= max_depth; i = tok[i].parent)
+    depth += tok[i].type == JSMN_OBJECT || tok[i].type == JSMN_ARRAY;
+  return depth;
+}
+
 jsmntok_t *parse(const char *js, size_t jslen)
 {
   // Token positions are ints inside the tokenizer.
   if (jslen > INT_MAX)
     mexErrMsgTxt("JSON text too long.");
-
-  check_depth(js);
 
   jsmn_parser parser;
   jsmn_init(&parser);
@@ -151,13 +112,25 @@ jsmntok_t *parse(const char *js, size_t jslen)
   if (!tok)
     mexErrMsgTxt("mxMalloc()");
 
-  int r;
   // The parser resumes where it ran out of room, on top of the tokens kept.
-  while ((r = jsmn_parse(&parser, js, jslen, tok, tokcount)) == JSMN_ERROR_NOMEM) {
-    tokcount *= 2;
-    tok = static_cast<jsmntok_t *>(mxRealloc(tok, tokcount * sizeof(jsmntok_t)));
-    if (!tok)
-      mexErrMsgTxt("mxRealloc()");
+  // It is also stopped every depth_check tokens, to bound the depth early:
+  // it finds the container that a closing bracket ends by walking up from
+  // the last token, so a run of k closing brackets costs it k*k steps.
+  const size_t depth_check = 4096;
+  int r;
+  for (;;) {
+    size_t room = parser.toknext + depth_check;
+    r = jsmn_parse(&parser, js, jslen, tok, room < tokcount ? room : tokcount);
+    if (r != JSMN_ERROR_NOMEM)
+      break;
+    if (depth_at(tok, parser.toksuper) > max_depth)
+      mexErrMsgTxt("JSON nesting too deep.");
+    if (parser.toknext == tokcount) {
+      tokcount *= 2;
+      tok = static_cast<jsmntok_t *>(mxRealloc(tok, tokcount * sizeof(jsmntok_t)));
+      if (!tok)
+        mexErrMsgTxt("mxRealloc()");
+    }
   }
   if (r == JSMN_ERROR_INVAL || r == JSMN_ERROR_PART)
     mexErrMsgTxt("Invalid or incomplete JSON.");
