@@ -1,5 +1,7 @@
 # Builds the module with the interpreter's own tool; `make test` and
-# `make demo` first install whatever the machine is missing.
+# `make demo` first install whatever the machine is missing. `make bench`
+# times varkel beside jsondecode; `make diff-long` compares varkel with
+# varkel_reference on COUNT random texts from seed SEED (default: the clock).
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
 # Sources and flags come from the file that the package build uses too.
@@ -11,8 +13,10 @@ VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 DIST := varkel-$(VERSION)
 DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
   $(VARKEL_HELP) $(VARKEL_DOC) $(SRC) $(HDR)
+COUNT ?= 100000
+SEED ?=
 
-.PHONY: all deps demo test dist test-package clean
+.PHONY: all deps demo test bench diff-long dist test-package clean
 
 # varkel_reference is the same code with every shortcut off: the oracle
 # that the tests and benchmarks compare varkel with. varkel.m holds the
@@ -62,6 +66,15 @@ $(DIST).tar.gz: $(DIST_FILES)
 test-package: deps
 	@$(MAKE) --no-print-directory dist
 	@bash scripts/test_package.sh $(DIST).tar.gz
+
+bench:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/bench'); run_bench('$(OCTAVE)')"
+
+diff-long: deps
+	@$(MAKE) --no-print-directory all
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(diff_long($(COUNT), [$(SEED)]))"
 
 clean:
 	rm -rf build varkel-*.tar.gz

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing the module needs, when it is missing.
+# Installs what building and testing the module needs, when it is missing;
+# with the argument "bench", also what the benchmark needs.
 set -eu
 
 missing=()
@@ -7,6 +8,10 @@ command -v octave-cli >/dev/null 2>&1 || missing+=(octave)
 command -v mkoctfile >/dev/null 2>&1 || missing+=(liboctave-dev)
 [ -f /usr/include/jsmn.h ] || missing+=(libjsmn-dev)
 command -v makeinfo >/dev/null 2>&1 || missing+=(texinfo)
+# The benchmark reads peak memory from GNU time.
+if [ "${1:-}" = bench ]; then
+  [ -x /usr/bin/time ] || missing+=(time)
+fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
