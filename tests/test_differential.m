@@ -40,3 +40,44 @@
 %! seeds = 1:3000;
 %! texts = arrayfun(@random_json, seeds, 'UniformOutput', false);
 %! check(texts, arrayfun(@(s) sprintf('random_json(%d)', s), seeds, 'UniformOutput', false));
+
+## Long arrays of like objects and objects of many members, which are built
+## by column: every kind of value in a column, columns that turn mixed, an
+## element that differs at some row, and repeated names.
+%!test
+%! kinds = {'%d', '"s%d"', '%d.5', 'true', 'false', 'null', '""', '[%d, 1]', '{"q": %d}', 'NaN', ...
+%!          '"a\\n%d\\u00e9"', '1\\x', '-0', '1e-400'};
+%! row = @(i, k) sprintf(['{"id": %d, "v": ' kinds{k} ', "w": %s}'], i, i, ...
+%!                       ifelse(mod(i, 7) == 0, '"t"', 'false'));
+%! texts = {};
+%! for k = 1:numel(kinds)
+%!   rows = arrayfun(@(i) row(i, k), 1:70, 'UniformOutput', false);
+%!   texts{end + 1} = ['[' strjoin(rows, ',') ']'];
+%!   mixed = rows;
+%!   mixed{65} = row(65, mod(k, numel(kinds)) + 1);
+%!   texts{end + 1} = ['[' strjoin(mixed, ',') ']'];
+%!   odd = rows;
+%!   odd{k + 50} = strrep(odd{k + 50}, '"w"', '"x"');
+%!   texts{end + 1} = ['[' strjoin(odd, ',') ']'];
+%!   members = arrayfun(@(i) sprintf(['"k%d": ' kinds{k}], mod(i, 90), i), 1:100, 'UniformOutput', false);
+%!   texts{end + 1} = ['{' strjoin(members, ',') '}'];
+%! end
+%! rows = arrayfun(@(i) row(i, 1), 1:70, 'UniformOutput', false);
+%! texts{end + 1} = ['[' strrep(rows{1}, '"w"', '"id"') ',' strjoin(rows(2:end), ',') ']'];
+%! texts{end + 1} = ['[' strjoin(repmat({'{}'}, 1, 70), ',') ']'];
+%! texts{end + 1} = ['[' strjoin([rows(1:69), {'3'}], ',') ']'];
+%! check(texts);
+%! ## so many members of mixed kinds that the interpreter assembles them
+%! text = ['{' strjoin(arrayfun(@(i) sprintf('"k%d": %s', mod(i, 4000), ifelse(mod(i, 2), '[1]', '"s"')), ...
+%!                            1:4200, 'UniformOutput', false), ',') '}'];
+%! [a, pa] = decode(text);
+%! [b, pb] = decode(text, 'varkel_reference');
+%! assert(strcmp(pa, pb) && isequal(fieldnames(a), fieldnames(b)) && isequal(struct2cell(a), struct2cell(b)));
+%!
+%!function r = ifelse(c, a, b)
+%!  if c
+%!    r = a;
+%!  else
+%!    r = b;
+%!  end
+%!endfunction
