@@ -193,7 +193,7 @@ void init_members(members *m, int size)
   if (size > linear_members)
     for (nslots = 16; nslots < 2u * size; nslots *= 2) {}
   char *block = static_cast<char *>(
-      mxMalloc(size * (sizeof(char *) + sizeof(mxArray *)) + nslots * sizeof(int)));
+      mxMalloc((size ? size : 1) * (sizeof(char *) + sizeof(mxArray *)) + nslots * sizeof(int)));
   if (!block)
     mexErrMsgTxt("mxMalloc()");
   m->count = 0;
@@ -236,16 +236,26 @@ int put_member(members *m, const char *name, unsigned slot, mxArray *value)
   return i;
 }
 
+// Takes the name `field` for the next member: a live member of that name
+// draws the warning and is displaced, and its index is returned (else -1)
+// so that the caller destroys its value before converting the new one.
+int claim_name(members *m, const char *field, unsigned *slot)
+{
+  int earlier = find_member(m, field, slot);
+  if (earlier >= 0) {
+    mexWarnMsgTxt("Duplicate key.");
+    m->names[earlier] = nullptr;
+  }
+  return earlier;
+}
+
 // Adds the member `field` and converts its value; returns the value's tokens.
 int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
 {
   unsigned slot = 0;
-  int earlier = find_member(m, field, &slot);
-  if (earlier >= 0) {
-    mexWarnMsgTxt("Duplicate key.");
+  int earlier = claim_name(m, field, &slot);
+  if (earlier >= 0)
     mxDestroyArray(m->values[earlier]);
-    m->names[earlier] = nullptr;
-  }
   int i = put_member(m, field, slot, nullptr);
   return create_struct(js, tok, &m->values[i]);
 }
@@ -511,14 +521,10 @@ int object_by_interpreter(char *js, jsmntok_t *tok, mxArray **mx)
   for (int i = 0; i < size; ++i) {
     char *field = key_name(js, tok + j + 1);
     unsigned slot = 0;
-    int earlier = find_member(&m, field, &slot);
-    if (earlier >= 0) {
-      mexWarnMsgTxt("Duplicate key.");
-      if (vals.kind == values) {
-        mxDestroyArray(vals.val[earlier]);
-        vals.val[earlier] = nullptr;
-      }
-      m.names[earlier] = nullptr;
+    int earlier = claim_name(&m, field, &slot);
+    if (earlier >= 0 && vals.kind == values) {
+      mxDestroyArray(vals.val[earlier]);
+      vals.val[earlier] = nullptr;
     }
     put_member(&m, field, slot, nullptr);
     j += 1 + column_put(js, tok + j + 2, &vals, i, size);
