@@ -81,3 +81,13 @@
 %!    r = b;
 %!  end
 %!endfunction
+
+## The shortcuts call the interpreter's own built-ins, which functions of
+## the same name on the load path do not replace.
+%!test
+%! text = ['[' strjoin(arrayfun(@(i) sprintf('{"a": %d, "b": "s%d", "c": true}', i, i), 1:70, ...
+%!                           'UniformOutput', false), ',') ']'];
+%! expected = varkel_reference(text);
+%! for name = {'num2cell', 'mat2cell', 'vertcat', 'cell2struct'}
+%!   assert(isequal(with_failing(name{1}, @() varkel(text)), expected), name{1});
+%! end

@@ -384,12 +384,16 @@ int column_put(char *js, jsmntok_t *tok, column *c, size_t row, size_t rows)
 // load path can shadow; null when it fails.
 mxArray *call_builtin(const char *name, int nin, mxArray **args)
 {
-  mxArray *in[4] = {mxCreateString(name)};
+  mxArray **in = static_cast<mxArray **>(mxMalloc((nin + 1) * sizeof(mxArray *)));
+  if (!in)
+    mexErrMsgTxt("mxMalloc()");
+  in[0] = mxCreateString(name);
   for (int k = 0; k < nin; ++k)
     in[k + 1] = args[k];
   mxArray *out = nullptr;
   bool failed = call_failed(1, &out, nin + 1, in, "builtin");
   mxDestroyArray(in[0]);
+  mxFree(in);
   return failed ? nullptr : out;
 }
 
@@ -497,8 +501,7 @@ mxArray *rows_by_interpreter(column *cols, int nf, const char **names, size_t ro
   int made = 0;
   while (made < nf && (parts[made] = column_part(cols + made, rows)))
     ++made;
-  // vertcat takes any number of inputs: it is called by its own name.
-  if (made == nf && !call_failed(1, &stacked, nf, parts, "vertcat")) {
+  if (made == nf && (stacked = call_builtin("vertcat", nf, parts))) {
     out = struct_by_interpreter(stacked, names, nf, 1, rows);
     mxDestroyArray(stacked);
   }
