@@ -52,7 +52,8 @@
 %! assert(varkel('[1]'), 1);
 %! assert(varkel('[1,2]'), [1; 2]);
 %! for n = [99 99999]
-%!   text = ['[' strjoin(arrayfun(@num2str, 1:n, 'UniformOutput', false), ',') ']'];
+%!   text = sprintf('%d,', 1:n);
+%!   text = ['[' text(1:end-1) ']'];
 %!   assert(varkel(text), (1:n)');
 %! end
 %! ## objects and nested arrays whose members straddle the enlargements
