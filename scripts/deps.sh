@@ -6,6 +6,7 @@ missing=()
 command -v octave-cli >/dev/null 2>&1 || missing+=(octave)
 command -v mkoctfile >/dev/null 2>&1 || missing+=(liboctave-dev)
 [ -f /usr/include/jsmn.h ] || missing+=(libjsmn-dev)
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
