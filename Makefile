@@ -16,7 +16,14 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench diff-long dist test-package clean
+.PHONY: all deps demo test bench diff-long dist test-package clean sanitize test-sanitize fuzz soak big
+
+# The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# in a folder of their own; scripts/sanitized.sh runs the interpreter with
+# their runtimes preloaded.
+SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+SECONDS ?= 60
+WORKERS ?= $(shell nproc)
 
 # varkel_reference is the same code with every shortcut off: the oracle
 # that the tests and benchmarks compare varkel with. varkel.m holds the
@@ -42,13 +49,46 @@ build/varkel.m: $(VARKEL_HELP)
 build/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
 	$(varkel_info)
 
+build/sanitize/varkel.mex: $(SRC) $(HDR)
+	@mkdir -p build/sanitize
+	CXXFLAGS="$(FLAGS) $(SANFLAGS)" LDFLAGS="$(SANFLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
+
+build/sanitize/varkel_reference.mex: $(SRC) $(HDR)
+	@mkdir -p build/sanitize
+	CXXFLAGS="$(FLAGS) $(SANFLAGS) -DVARKEL_REFERENCE" LDFLAGS="$(SANFLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
+
+sanitize: build/sanitize/varkel.mex build/sanitize/varkel_reference.mex
+
 demo: deps
 	@$(MAKE) --no-print-directory all
 	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/examples/demo.m')"
 
+# A short fuzzing campaign first; the suite's "N passed, N failed" stays the
+# last line, and either failing fails the target.
 test: deps
+	@$(MAKE) --no-print-directory all sanitize
+	@status=0; \
+	python3 fuzz/fuzz.py --seconds 30 || status=1; \
+	$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(run_tests())" || status=1; \
+	exit $$status
+
+test-sanitize: deps
+	@$(MAKE) --no-print-directory sanitize
+	@scripts/sanitized.sh $(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build/sanitize'); addpath('$(CURDIR)/tests'); exit(run_tests())"
+
+# Time-bounded: SECONDS of decoding in WORKERS interpreters, then the
+# minimizing of whatever failed.
+fuzz: deps
+	@$(MAKE) --no-print-directory sanitize
+	@python3 fuzz/fuzz.py --seconds $(SECONDS) --workers $(WORKERS)
+
+soak: deps
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(run_tests())"
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); run('$(CURDIR)/fuzz/soak.m')"
+
+big: deps
+	@$(MAKE) --no-print-directory all
+	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/fuzz/big.m')"
 
 # The package that `pkg install` takes: the layout that Octave's package
 # manager expects, with the module's sources under src/.

@@ -12,6 +12,7 @@ command -v makeinfo >/dev/null 2>&1 || missing+=(texinfo)
 if [ "${1:-}" = bench ]; then
   [ -x /usr/bin/time ] || missing+=(time)
 fi
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

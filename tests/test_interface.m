@@ -1,0 +1,64 @@
+## What the one argument may be: char arrays of every shape, every other
+## class, and texts holding NUL bytes, control bytes and bytes from 0x80 on.
+
+## A char array of several rows or pages is read down its columns, as the
+## host's string extraction yields it; one without characters is empty.
+%!test
+%! cases = {
+%!   ['[1,'; '2] '],                 21,        ''
+%!   ['[1'; '[2'],                   [],        'Invalid or incomplete JSON.'
+%!   ['{"'; 'a"'; ':1'; '} '],       [],        'Invalid or incomplete JSON.'
+%!   ['"'; 'a'; '"'],                'a',       ''
+%!   reshape('[1,2]x', 1, 2, 3),     [1; 2],    ''
+%!   reshape('["ab"]', 1, 1, 6),     {'ab'},    ''
+%!   char(zeros(0, 5)),              [],        'Empty JSON.'
+%!   char(zeros(5, 0)),              [],        'Empty JSON.'
+%!   char(zeros(2, 0, 3)),           [],        'Empty JSON.'
+%! };
+%! for k = 1:rows(cases)
+%!   [v, printed, err] = decode(cases{k, 1});
+%!   assert(isequal(v, cases{k, 2}) && strcmp(err, cases{k, 3}) && isempty(printed), 'case %d', k);
+%!   [v1, ~, err1] = decode(cases{k, 1}(:)');
+%!   assert(isequal(v1, v) && strcmp(err1, err), 'case %d as a row', k);
+%! end
+
+## Every class but char is refused, empty, complex and sparse values too.
+%!test
+%! args = {1, single(1), int8(1), uint8(1), int16(1), uint16(1), int32(1), uint32(1), ...
+%!         int64(1), uint64(1), true, {'[1]'}, struct('a', '[1]'), @sin, 1 + 2i, ...
+%!         single(1i), sparse(1), sparse(true), [], zeros(0, 3), int8([]), {}, ...
+%!         struct([]), 1:3, containers.Map(), double('[1]')};
+%! for k = 1:numel(args)
+%!   [~, printed, err] = decode(args{k});
+%!   assert(strcmp(err, 'Input must be a string.') && isempty(printed), 'argument %d (%s)', k, class(args{k}));
+%! end
+
+## The text ends at its first NUL byte, wherever that is.
+%!test
+%! cases = {
+%!   ['"a' char(0) 'b"'],            [],        'Invalid or incomplete JSON.'
+%!   ['[1]' char(0) 'x'],            1,         ''
+%!   ['[1,2' char(0) ']'],           [],        'Invalid or incomplete JSON.'
+%!   [' ' char(0) '[1]'],            [],        'Empty JSON.'
+%!   ['{"a":"b"}' char([0 0 0])],    struct('a', 'b'), ''
+%!   ['"\u0000' char(0) '"'],        [],        'Invalid or incomplete JSON.'
+%! };
+%! for k = 1:rows(cases)
+%!   [v, printed, err] = decode(cases{k, 1});
+%!   assert(isequal(v, cases{k, 2}) && strcmp(err, cases{k, 3}) && isempty(printed), 'case %d', k);
+%! end
+
+## Bytes other than the quotation mark and the backslash pass through a
+## string unchanged, control bytes and bytes from 0x80 on included; in a key
+## each of them becomes "_"; in an unquoted value they are refused.
+%!test
+%! bytes = char(setdiff(1:255, double('"\')));
+%! assert(varkel(['"' bytes '"']), bytes);
+%! assert(varkel(['["' char(128:255) '", "' char(1:31) '"]']), {char(128:255); char(1:31)});
+%! assert(fieldnames(varkel(['{"' char([128 255]) '": 1, "a' char([127 1]) 'b": 2}'])), {'x__'; 'a__b'});
+%! v = varkel(['{"' char([200 201]) '": {"k' char(255) '": "' char(255) '"}}']);
+%! assert(v, struct('x__', struct('k_', char(255))));
+%! for text = {['[1, ' char(128) ']'], ['{"a": tr' char(255) 'e}'], char(255), ['-' char(1)]}
+%!   [~, ~, err] = decode(text{1});
+%!   assert(err, 'Invalid or incomplete JSON.');
+%! end
