@@ -86,9 +86,12 @@ soak: deps
 	@$(MAKE) --no-print-directory all
 	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); run('$(CURDIR)/fuzz/soak.m')"
 
+# BIG_LIMIT_MB, when set, bounds the interpreter's address space, to see
+# what running out of memory gives.
 big: deps
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/fuzz/big.m')"
+	@$(if $(BIG_LIMIT_MB),ulimit -v $$(( $(BIG_LIMIT_MB) * 1024 )) &&) \
+	$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/fuzz/big.m')"
 
 # The package that `pkg install` takes: the layout that Octave's package
 # manager expects, with the module's sources under src/.

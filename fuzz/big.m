@@ -2,7 +2,8 @@
 ## objects alike, each with two numbers, a string, a boolean and a pair, so
 ## that the whole converts into one structure array. Prints the time, the
 ## peak resident memory (VmHWM) and the outcome: a value, or an error that
-## says what ran out. Run with `make big` (build/ on the path).
+## says what ran out. Then a text one byte longer than the length bound.
+## Run with `make big` (build/ on the path).
 
 1;
 function kb = status_kb(field)
@@ -35,3 +36,17 @@ if exist('v', 'var') && isstruct(v)
   assert(v(end).id, n);
   assert(v(end).pair, [n; -1.5]);
 end
+clear v text
+
+## One byte past what the tokenizer's int positions can address.
+text = repmat(' ', 1, 2^31);
+text(end) = '1';
+tic;
+try
+  varkel(text);
+  outcome = 'a value';
+catch e
+  outcome = ['error: ' e.message];
+end
+printf('text of 2^31 bytes: %s in %.1f s, peak resident %.0f MB\n', outcome, toc, ...
+       status_kb('VmHWM') / 1024);

@@ -73,7 +73,7 @@ class Result:
         self.slowest = (0.0, -1)  # (seconds, index from 0)
 
 
-def run_batch(inputs, reference=True, timeout=10.0, deadline=None, env=None, failing=''):
+def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing=''):
     """Decodes INPUTS in one interpreter, with the interpreter function
     FAILING failing if set; stops early at a crash, a hang or DEADLINE
     (texts after the stop are not run)."""

@@ -30,3 +30,23 @@
 %!   grew(t) = rss_mb() - before;
 %! end
 %! assert(all(grew < 30), 'MB kept after 100 calls on each text: %s', mat2str(round(grew)));
+
+## A repeated key keeps nothing either. The host's mxRemoveField does not
+## free the name of the field it removes, so moving a repeated field to the
+## end by removing and adding it again would keep one name per repeat: 300
+## calls with a 100 KB key repeated once would keep 30 MB.
+%!test
+%! if ~isempty(strfind(getenv('LD_PRELOAD'), 'libasan'))
+%!   return;
+%! end
+%! key = repmat('k', 1, 100000);
+%! text = ['{"' key '":1,"' key '":2}'];
+%! for k = 1:5
+%!   decode(text);
+%! end
+%! before = rss_mb();
+%! for k = 1:300
+%!   decode(text);
+%! end
+%! grew = rss_mb() - before;
+%! assert(grew < 10, '%.0f MB kept after 300 calls', grew);
