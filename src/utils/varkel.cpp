@@ -155,8 +155,16 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
   size_t jslen;
   char *js = get_data(prhs[0], &jslen);
-  jsmntok_t *tok = parse(js, jslen);
-  create_struct(js, tok, &plhs[0]);
+  jsmntok_t *tok = nullptr;
+  // The host reclaims what mxMalloc gave when an error ends the call, but not
+  // the extracted text: release it on the way out of an error too.
+  try {
+    tok = parse(js, jslen);
+    create_struct(js, tok, &plhs[0]);
+  } catch (...) {
+    mxFree(js);
+    throw;
+  }
   mxFree(js);
   mxFree(tok);
 }
