@@ -15,7 +15,10 @@ function fuzz_driver(batch, reference, failing)
   data = fread(fid, Inf, 'uint8=>uint8')';
   fclose(fid);
   if nargin > 2 && ~isempty(failing)
-    with_failing(failing, @() decode_all(data, reference));
+    % varkel asks the interpreter for less than the reference does (no
+    % str2double for plain numbers, no cell2mat for what it joins itself),
+    % so with a failing function only the outcome's kind is checked.
+    with_failing(failing, @() decode_all(data, false));
   else
     decode_all(data, reference);
   end

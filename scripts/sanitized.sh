@@ -27,6 +27,10 @@ for lib in "$asan" "$ubsan"; do
     exit 1
   fi
 done
+# AddressSanitizer's red zones make the module's stack frames several times
+# larger, so the nesting bound, measured for the plain build in the default
+# 8 MB stack, needs a larger stack here.
+ulimit -s 524288
 export LD_PRELOAD="$asan $ubsan${LD_PRELOAD:+ $LD_PRELOAD}"
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:allow_user_segv_handler=0:malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

@@ -73,6 +73,10 @@
 %! assert(iscell(v) && size(v, 1) == 1);
 %! v = varkel([repmat('{"a":', 1, d) '1' repmat('}', 1, d)]);
 %! assert(isfield(v, 'a'));
+%! v = varkel([repmat('[1,', 1, d) '1' repmat(']', 1, d)]);
+%! assert(iscell(v) && isequal(v{1}, 1));
+%! v = varkel([repmat('["[",', 1, d) '1' repmat(']', 1, d)]);
+%! assert(iscell(v) && isequal(v{1}, '['));
 %! clear v
 %! for text = {[repmat('[', 1, d + 1) repmat(']', 1, d + 1)], ...
 %!             [repmat('{"a":', 1, d + 1) '1' repmat('}', 1, d + 1)], ...
