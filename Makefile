@@ -42,11 +42,11 @@ build/varkel_reference.mex: $(SRC) $(HDR)
 	@mkdir -p build
 	CXXFLAGS="$(FLAGS) -DVARKEL_REFERENCE" $(MKOCTFILE) --mex -o $@ $(SRC)
 
-build/varkel.m: $(VARKEL_HELP)
-	@mkdir -p build
+build/varkel.m build/sanitize/varkel.m: $(VARKEL_HELP)
+	@mkdir -p $(@D)
 	cp $< $@
 
-build/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
+build/doc.info build/sanitize/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
 	$(varkel_info)
 
 build/sanitize/varkel.mex: $(SRC) $(HDR)
@@ -57,7 +57,8 @@ build/sanitize/varkel_reference.mex: $(SRC) $(HDR)
 	@mkdir -p build/sanitize
 	CXXFLAGS="$(FLAGS) $(SANFLAGS) -DVARKEL_REFERENCE" LDFLAGS="$(SANFLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
 
-sanitize: build/sanitize/varkel.mex build/sanitize/varkel_reference.mex
+sanitize: build/sanitize/varkel.mex build/sanitize/varkel_reference.mex \
+  build/sanitize/varkel.m build/sanitize/doc.info
 
 demo: deps
 	@$(MAKE) --no-print-directory all
