@@ -14,9 +14,10 @@
 
 namespace {
 
-// Nesting bound. The converter takes about 180 bytes of stack per level, but
-// the interpreter's own recursive copy of the returned value takes about 530
-// and overflows an 8 MB stack near 15,800 levels of nested cells.
+// Nesting bound. The converter takes 180 (arrays) to 450 (objects) bytes of
+// stack per level, and the interpreter's own recursive copy of the returned
+// value about 530: it overflows an 8 MB stack near 15,800 levels of nested
+// cells.
 const int max_depth = 10000;
 
 char *get_data(const mxArray *mx, size_t *jslen)
@@ -25,8 +26,10 @@ char *get_data(const mxArray *mx, size_t *jslen)
   if (!js)
     mexErrMsgTxt("mxArrayToString()");
   *jslen = strlen(js);
-  if (*jslen == 0)
+  if (*jslen == 0) {
+    mxFree(js);
     mexErrMsgTxt("Empty JSON.");
+  }
   return js;
 }
 
