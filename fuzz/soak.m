@@ -45,7 +45,7 @@ end
 root = fileparts(fileparts(mfilename('fullpath')));
 citm = fileread(fullfile(root, '..', 'shared', 'data', 'bench', 'citm_catalog.json'));
 many = ['[' sprintf('%d,', 1:5000) '1'];   % fails after 5001 tokens
-deep = [repmat('[', 1, 10001) repmat(']', 1, 10001)];
+deep = repmat('[', 1, 20000);   % fails once the open containers pass the bound
 late = ['{"a":{"b":[' repmat('1,', 1, 2000) '2]},"c":"x"'];  % fails after 2005 tokens
 worst = 0;
 worst = max(worst, soak_kind('Not enough input arguments.', @() varkel(), n));
@@ -56,14 +56,16 @@ worst = max(worst, soak_kind('Invalid or incomplete JSON. (5001 tokens)', @() va
 worst = max(worst, soak_kind('Invalid or incomplete JSON. (2005 tokens)', @() varkel(late), n));
 worst = max(worst, soak_kind('Invalid or incomplete JSON. (token shapes)', @() varkel('{"a":1,"b"}'), n));
 worst = max(worst, soak_kind('JSON nesting too deep.', @() varkel(deep), n));
+## The interpreter is asked only for what varkel does not convert itself:
+## NaN goes to str2double, complex numbers to cell2mat and permute.
 worst = max(worst, with_failing('str2double', ...
   @() soak_kind('Conversion from string to double failed.', ...
-           @() varkel('{"a":"x","b":[true,false],"c":{"d":1}}'), n)));
+           @() varkel('{"a":"x","b":[true,false],"c":{"d":NaN}}'), n)));
 worst = max(worst, with_failing('permute', ...
-  @() soak_kind('Call to permute() failed.', @() varkel('{"m":[[1,2],[3,4]],"s":"x"}'), n)));
+  @() soak_kind('Call to permute() failed.', @() varkel('{"m":[[1,1i],[3,4]],"s":"x"}'), n)));
 warning('off', 'all');
 worst = max(worst, with_failing('cell2mat', ...
-  @() soak_kind('notices and warnings', @() evalc('varkel(''{"a":1,"a":[[1],[2]],"b":1\x}'')'), n)));
+  @() soak_kind('notices and warnings', @() evalc('varkel(''{"a":1,"a":[[1i],[2]],"b":1\x}'')'), n)));
 worst = max(worst, soak_kind('citm_catalog.json', @() varkel(citm), n));
 printf('largest growth %.1f MB: %s\n', worst, {'FAIL', 'PASS'}{(worst < 10) + 1});
 if worst >= 10
