@@ -295,6 +295,15 @@ int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
   return j;
 }
 
+// An unquoted true or false.
+bool boolean_at(const char *js, const jsmntok_t *t, mxLogical *b)
+{
+  if (t->type != JSMN_PRIMITIVE || (js[t->start] != 't' && js[t->start] != 'f'))
+    return false;
+  *b = js[t->start] == 't';
+  return true;
+}
+
 // One field's values down the rows of a structure array being built. Plain
 // numbers, booleans and non-empty strings wait as they are, so that a long
 // column can become one array that the interpreter splits into cells; a
@@ -343,9 +352,10 @@ int column_put(char *js, jsmntok_t *tok, column *c, size_t row, size_t rows)
   column_kind kind = values;
   double d = 0;
   const char *str = nullptr;
-  if (tok->type == JSMN_PRIMITIVE && (js[tok->start] == 't' || js[tok->start] == 'f')) {
+  mxLogical b;
+  if (boolean_at(js, tok, &b)) {
     kind = boolean;
-    d = js[tok->start] == 't';
+    d = b;
   } else if (tok->type == JSMN_PRIMITIVE && parse_number(js + tok->start, js + tok->end, &d)) {
     kind = number;
   } else if (tok->type == JSMN_STRING && tok->start < tok->end) {
@@ -701,14 +711,6 @@ bool number_at(const char *js, const jsmntok_t *t, double *d)
   return parse_number(js + t->start, js + t->end, d);
 }
 
-bool boolean_at(const char *js, const jsmntok_t *t, mxLogical *b)
-{
-  if (t->type != JSMN_PRIMITIVE || (js[t->start] != 't' && js[t->start] != 'f'))
-    return false;
-  *b = js[t->start] == 't';
-  return true;
-}
-
 // [x, ...] of numbers and nulls, or of booleans, is the N x 1 array that
 // joining its scalars gives; [[x, ...], ...] of such arrays, each of the same
 // K >= 1 elements of one kind, the N x K array whose rows they are. Filled
@@ -972,10 +974,10 @@ int array(char *js, jsmntok_t *tok, mxArray **mx)
     return j + 1;
 
   if (fast) {
+    // Empty arrays never get here: fill_numbers makes them.
     size_t count = mxGetNumberOfElements(*mx);
-    mxArray *joined = count == 0 ? mxCreateDoubleMatrix(0, 1, mxREAL)
-                      : mxIsStruct(mxGetCell(*mx, 0)) ? join_structs(*mx, count)
-                      : join_numbers(*mx, count);
+    mxArray *joined = mxIsStruct(mxGetCell(*mx, 0)) ? join_structs(*mx, count)
+                                                    : join_numbers(*mx, count);
     if (joined) {
       mxDestroyArray(*mx);
       *mx = joined;
