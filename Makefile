@@ -6,13 +6,11 @@ MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
 # Sources and flags come from the file that the package build uses too.
 include src/module.mk
-SRC := $(VARKEL_SRC)
-HDR := $(VARKEL_HDR)
 FLAGS := $(VARKEL_CXXFLAGS)
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 DIST := varkel-$(VERSION)
 DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
-  $(VARKEL_HELP) $(VARKEL_DOC) $(SRC) $(HDR)
+  $(VARKEL_HELP) $(VARKEL_DOC) $(sort $(VARKEL_OCT_SRC) $(VARKEL_MEX_SRC)) $(VARKEL_HDR)
 COUNT ?= 100000
 SEED ?=
 
@@ -25,40 +23,42 @@ SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
 
-# varkel_reference is the same code with every shortcut off: the oracle
-# that the tests and benchmarks compare varkel with. varkel.m holds the
-# help text and doc.info the manual page, which Octave looks for beside
-# the module.
-all: build/varkel.mex build/varkel_reference.mex build/varkel.m build/doc.info
+# Each build folder holds varkel.oct, the function Octave users get, and in
+# mex/ the MEX module varkel.mex and varkel_reference.mex, the same code
+# with every shortcut off: the oracle that the tests and benchmarks compare
+# with. The MEX module's help comes from varkel.m beside it, and doc.info
+# is the manual page that `doc` looks for beside either module.
+MODULES = $(1)/varkel.oct $(1)/doc.info $(1)/mex/varkel.mex $(1)/mex/varkel_reference.mex \
+  $(1)/mex/varkel.m $(1)/mex/doc.info
+all: $(call MODULES,build)
 
 deps:
 	@bash scripts/deps.sh
 
-build/varkel.mex: $(SRC) $(HDR)
-	@mkdir -p build
-	CXXFLAGS="$(FLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
+# $(call module,FILE,SOURCES,CXXFLAGS,MKOCTFILE OPTIONS,LDFLAGS)
+define module
+$(1): $(2) $(VARKEL_HDR) build/gen/varkel_help.h
+	@mkdir -p $$(@D)
+	CXXFLAGS="$(FLAGS) $(3)" LDFLAGS="$(VARKEL_LDFLAGS) $(5)" $(MKOCTFILE) $(4) -Ibuild/gen -o $$@ $(2)
+endef
+$(eval $(call module,build/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS)))
+$(eval $(call module,build/mex/varkel.mex,$(VARKEL_MEX_SRC),,--mex))
+$(eval $(call module,build/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_REFERENCE,--mex))
+$(eval $(call module,build/sanitize/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS) $(SANFLAGS),,$(SANFLAGS)))
+$(eval $(call module,build/sanitize/mex/varkel.mex,$(VARKEL_MEX_SRC),$(SANFLAGS),--mex,$(SANFLAGS)))
+$(eval $(call module,build/sanitize/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_REFERENCE $(SANFLAGS),--mex,$(SANFLAGS)))
 
-build/varkel_reference.mex: $(SRC) $(HDR)
-	@mkdir -p build
-	CXXFLAGS="$(FLAGS) -DVARKEL_REFERENCE" $(MKOCTFILE) --mex -o $@ $(SRC)
+build/gen/varkel_help.h: $(VARKEL_HELP) src/module.mk
+	$(varkel_help_header)
 
-build/varkel.m build/sanitize/varkel.m: $(VARKEL_HELP)
+build/mex/varkel.m build/sanitize/mex/varkel.m: $(VARKEL_HELP)
 	@mkdir -p $(@D)
 	cp $< $@
 
-build/doc.info build/sanitize/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
+build/doc.info build/mex/doc.info build/sanitize/doc.info build/sanitize/mex/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
 	$(varkel_info)
 
-build/sanitize/varkel.mex: $(SRC) $(HDR)
-	@mkdir -p build/sanitize
-	CXXFLAGS="$(FLAGS) $(SANFLAGS)" LDFLAGS="$(SANFLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
-
-build/sanitize/varkel_reference.mex: $(SRC) $(HDR)
-	@mkdir -p build/sanitize
-	CXXFLAGS="$(FLAGS) $(SANFLAGS) -DVARKEL_REFERENCE" LDFLAGS="$(SANFLAGS)" $(MKOCTFILE) --mex -o $@ $(SRC)
-
-sanitize: build/sanitize/varkel.mex build/sanitize/varkel_reference.mex \
-  build/sanitize/varkel.m build/sanitize/doc.info
+sanitize: $(call MODULES,build/sanitize)
 
 demo: deps
 	@$(MAKE) --no-print-directory all

@@ -1,19 +1,35 @@
-# What the module is built from and how, shared by the top-level Makefile
+# What the modules are built from and how, shared by the top-level Makefile
 # (the source build in build/) and src/Makefile (the package install), so
-# that both builds compile the same files with the same flags.
+# that both builds compile the same files with the same flags. The one
+# converter (convert/) is built into each module with the value-building
+# layer of its host (host/) and its entry point (entry/).
 varkel_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
-VARKEL_SRC := $(wildcard $(varkel_dir)utils/*.cpp)
-VARKEL_HDR := $(wildcard $(varkel_dir)utils/*.h)
+VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp)
+VARKEL_OCT_SRC := $(varkel_dir)entry/varkel_oct.cc $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
+VARKEL_MEX_SRC := $(varkel_dir)entry/varkel_mex.cpp $(VARKEL_CONVERT) $(varkel_dir)host/mex_values.cpp
+VARKEL_HDR := $(wildcard $(varkel_dir)*/*.h) $(varkel_dir)entry/exports.map
 VARKEL_CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
+# The Octave-native function builds the converter on Octave's own values.
+VARKEL_OCT_FLAGS := -DVARKEL_OCT
+VARKEL_LDFLAGS := -Wl,--version-script=$(varkel_dir)entry/exports.map
 
 # Octave reads a MEX function's help from a same-named .m file in the
-# module's own folder, and `doc` opens a doc.info found there; both are
-# made from this one help text.
+# module's own folder, and a compiled function's from its own text, made
+# here from the same file; `doc` opens a doc.info found beside either.
 VARKEL_HELP := $(varkel_dir)help/varkel.m
 VARKEL_DOC := $(varkel_dir)help/doc.texi
 
 MAKEINFO ?= makeinfo
+
+# Writes the header $@ that defines VARKEL_HELP, the help text without its
+# comment marks, as a C string: the text Octave reads from the .m file.
+define varkel_help_header
+@mkdir -p $(@D)
+{ echo '#define VARKEL_HELP \'; \
+  sed -e 's/^%//' -e 's/[\\"]/\\&/g' -e 's/.*/"&\\n" \\/' $(VARKEL_HELP); \
+  echo '""'; } > $@
+endef
 
 # Writes the info manual $@ from the help text, with the comment marks
 # taken off and Octave's name for the see-also macro.

@@ -41,8 +41,8 @@
 %! texts = arrayfun(@random_json, seeds, 'UniformOutput', false);
 %! check(texts, arrayfun(@(s) sprintf('random_json(%d)', s), seeds, 'UniformOutput', false));
 
-## Long arrays of like objects and objects of many members, which are built
-## by column: every kind of value in a column, columns that turn mixed, an
+## Long arrays of like objects, which are built field by field, and objects
+## of many members: every kind of value in a field, fields of mixed kinds, an
 ## element that differs at some row, and repeated names.
 %!test
 %! kinds = {'%d', '"s%d"', '%d.5', 'true', 'false', 'null', '""', '[%d, 1]', '{"q": %d}', 'NaN', ...
@@ -67,7 +67,7 @@
 %! texts{end + 1} = ['[' strjoin(repmat({'{}'}, 1, 70), ',') ']'];
 %! texts{end + 1} = ['[' strjoin([rows(1:69), {'3'}], ',') ']'];
 %! check(texts);
-%! ## so many members of mixed kinds that the interpreter assembles them
+%! ## an object of many members of mixed kinds, some repeated
 %! text = ['{' strjoin(arrayfun(@(i) sprintf('"k%d": %s', mod(i, 4000), ifelse(mod(i, 2), '[1]', '"s"')), ...
 %!                            1:4200, 'UniformOutput', false), ',') '}'];
 %! [a, pa] = decode(text);
@@ -81,13 +81,3 @@
 %!    r = b;
 %!  end
 %!endfunction
-
-## The shortcuts call the interpreter's own built-ins, which functions of
-## the same name on the load path do not replace.
-%!test
-%! text = ['[' strjoin(arrayfun(@(i) sprintf('{"a": %d, "b": "s%d", "c": true}', i, i), 1:70, ...
-%!                           'UniformOutput', false), ',') ']'];
-%! expected = varkel_reference(text);
-%! for name = {'num2cell', 'mat2cell', 'vertcat', 'cell2struct'}
-%!   assert(isequal(with_failing(name{1}, @() varkel(text)), expected), name{1});
-%! end

@@ -86,10 +86,31 @@
 %! end
 %! assert(varkel('[1]'), 1);
 
-## The module exports its entry point and the tokenizer's two functions,
-## nothing else.
+## Each module exports its entry point (the MEX gateway, or the installer
+## of the Octave-native function) and the tokenizer's two functions, nothing
+## else.
 %!test
+%! [~, ~, ext] = fileparts(which('varkel'));
+%! entry = {'Gvarkel', 'mexFunction'}{1 + strcmp(ext, '.mex')};
 %! [status, out] = system(sprintf('nm -D --defined-only "%s"', which('varkel')));
 %! assert(status, 0);
 %! names = sort(regexp(strtrim(out), '\S+$', 'match', 'lineanchors'));
-%! assert(names, {'jsmn_init', 'jsmn_parse', 'mexFunction'});
+%! assert(names, sort({entry, 'jsmn_init', 'jsmn_parse'}));
+
+## The MEX modules reach the interpreter through the MEX interface alone,
+## which MATLAB has too: every symbol that they take from the interpreter's
+## libraries is a mex* or mx* function.
+%!test
+%! libs = fullfile(__octave_config_info__('octlibdir'), {'liboctinterp.so', 'liboctave.so'});
+%! [status, out] = system(sprintf('nm -D --defined-only "%s" "%s"', libs{:}));
+%! assert(status, 0);
+%! host = regexp(out, '\S+$', 'match', 'lineanchors');
+%! mex = fileparts(which('varkel_reference'));
+%! for module = {'varkel.mex', 'varkel_reference.mex'}
+%!   [status, out] = system(sprintf('nm -D --undefined-only "%s"', fullfile(mex, module{1})));
+%!   assert(status, 0);
+%!   taken = intersect(regexprep(regexp(out, '\S+$', 'match', 'lineanchors'), '@.*', ''), host);
+%!   assert(numel(taken) > 10);
+%!   other = taken(cellfun(@isempty, regexp(taken, '^mexm?|^mx', 'once')));
+%!   assert(isempty(other), '%s takes %s', module{1}, strjoin(other, ' '));
+%! end

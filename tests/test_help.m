@@ -1,10 +1,13 @@
-## A call reaches the module, while `help` reads the help file beside it and
-## `doc` the manual beside it; the help names every message of the module.
+## A call reaches a module, `help` reads the help that the module carries
+## (the Octave-native function) or the help file beside it (the MEX module),
+## the same text either way, and `doc` the manual beside it; the help names
+## every message of the module.
 %!test
 %! [folder, ~, ext] = fileparts (which ('varkel'));
-%! assert (ext, '.mex');
-%! assert (exist (fullfile (folder, 'varkel.m'), 'file'), 2);
+%! assert (any (strcmp (ext, {'.oct', '.mex'})), ext);
 %! assert (exist (fullfile (folder, 'doc.info'), 'file'), 2);
+%! file = fullfile (fileparts (which ('varkel_reference')), 'varkel.m');
+%! assert (get_help_text ('varkel'), get_help_text (file));
 %! text = evalc ('help varkel');
 %! assert (! isempty (strfind (text, '-- V = varkel (TEXT)')), text);
 %! messages = {'Not enough input arguments.', 'Too many input arguments.', ...

@@ -1,7 +1,8 @@
-// Gateway: argument checks, text extraction, tokenizing, and the hand-over of
-// the first token to the converter.
+// From text to value: tokenizing into an array that grows by doubling, the
+// bound on nesting, the check that the tokens have the shapes the converter
+// steps through, and the conversion of the first value.
 #include <climits>
-#include <cstring>
+#include <vector>
 
 // The tokenizer's two functions are part of the module's interface. Its
 // definitions come first, before the converter's header includes the
@@ -15,23 +16,15 @@
 namespace {
 
 // Nesting bound. The converter takes 180 (arrays) to 450 (objects) bytes of
-// stack per level, and the interpreter's own recursive copy of the returned
-// value about 530: it overflows an 8 MB stack near 15,800 levels of nested
-// cells.
+// stack per level, and the interpreter's own recursive copy of a value
+// about 530: it overflows an 8 MB stack near 15,800 levels of nested cells.
 const int max_depth = 10000;
 
-char *get_data(const mxArray *mx, size_t *jslen)
-{
-  char *js = mxArrayToString(mx);
-  if (!js)
-    mexErrMsgTxt("mxArrayToString()");
-  *jslen = strlen(js);
-  if (*jslen == 0) {
-    mxFree(js);
-    mexErrMsgTxt("Empty JSON.");
-  }
-  return js;
-}
+// The token array, released however the call ends.
+struct tokens {
+  jsmntok_t *tok = nullptr;
+  ~tokens() { mem_free(tok); }
+};
 
 struct frame {
   int tok;   // container token
@@ -47,35 +40,31 @@ struct frame {
 void check_tokens(const jsmntok_t *tok, int n)
 {
   if (n == 0)
-    mexErrMsgTxt("Empty JSON.");
-  int cap = n < max_depth ? n : max_depth;
-  frame *stack = static_cast<frame *>(mxMalloc(cap * sizeof(frame)));
-  if (!stack)
-    mexErrMsgTxt("mxMalloc()");
+    fail("Empty JSON.");
+  std::vector<frame> stack;
+  stack.reserve(n < max_depth ? n : max_depth);
 
-  int depth = 0, pos = 0, parent = -1;
+  int pos = 0, parent = -1;
   for (;;) {
     // tok[pos] must be a value whose parent is `parent`.
     if (pos >= n || tok[pos].parent != parent)
-      mexErrMsgTxt("Invalid or incomplete JSON.");
+      fail("Invalid or incomplete JSON.");
     if (tok[pos].type == JSMN_OBJECT || tok[pos].type == JSMN_ARRAY) {
-      if (depth == max_depth)
-        mexErrMsgTxt("JSON nesting too deep.");
-      stack[depth++] = {pos, tok[pos].size};
+      if (stack.size() == max_depth)
+        fail("JSON nesting too deep.");
+      stack.push_back({pos, tok[pos].size});
     } else if (tok[pos].size != 0) {
-      mexErrMsgTxt("Invalid or incomplete JSON.");
+      fail("Invalid or incomplete JSON.");
     }
     ++pos;
 
     // Find the container of the next value and, for an object, its key.
     for (;;) {
-      if (depth == 0) {
-        mxFree(stack);
+      if (stack.empty())
         return;
-      }
-      frame &f = stack[depth - 1];
+      frame &f = stack.back();
       if (f.left == 0) {
-        --depth;
+        stack.pop_back();
         continue;
       }
       --f.left;
@@ -85,7 +74,7 @@ void check_tokens(const jsmntok_t *tok, int n)
       }
       if (pos >= n || tok[pos].parent != f.tok || tok[pos].size != 1 ||
           (tok[pos].type != JSMN_STRING && tok[pos].type != JSMN_PRIMITIVE))
-        mexErrMsgTxt("Invalid or incomplete JSON.");
+        fail("Invalid or incomplete JSON.");
       parent = pos++;
       break;
     }
@@ -102,18 +91,19 @@ int depth_at(const jsmntok_t *tok, int i)
   return depth;
 }
 
-jsmntok_t *parse(const char *js, size_t jslen)
+// Tokenizes the text into t, returning the number of tokens.
+int parse(const char *js, size_t jslen, tokens *t)
 {
   // Token positions are ints inside the tokenizer.
   if (jslen > INT_MAX)
-    mexErrMsgTxt("JSON text too long.");
+    fail("JSON text too long.");
 
   jsmn_parser parser;
   jsmn_init(&parser);
   size_t tokcount = 2;
-  jsmntok_t *tok = static_cast<jsmntok_t *>(mxMalloc(tokcount * sizeof(jsmntok_t)));
-  if (!tok)
-    mexErrMsgTxt("mxMalloc()");
+  t->tok = static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
+  if (!t->tok)
+    fail("mxMalloc()");
 
   // The parser resumes where it ran out of room, on top of the tokens kept.
   // It is also stopped every depth_check tokens, to bound the depth early:
@@ -123,51 +113,33 @@ jsmntok_t *parse(const char *js, size_t jslen)
   int r;
   for (;;) {
     size_t room = parser.toknext + depth_check;
-    r = jsmn_parse(&parser, js, jslen, tok, room < tokcount ? room : tokcount);
+    r = jsmn_parse(&parser, js, jslen, t->tok, room < tokcount ? room : tokcount);
     if (r != JSMN_ERROR_NOMEM)
       break;
-    if (depth_at(tok, parser.toksuper) > max_depth)
-      mexErrMsgTxt("JSON nesting too deep.");
+    interrupt_point();
+    if (depth_at(t->tok, parser.toksuper) > max_depth)
+      fail("JSON nesting too deep.");
     if (parser.toknext == tokcount) {
       tokcount *= 2;
-      tok = static_cast<jsmntok_t *>(mxRealloc(tok, tokcount * sizeof(jsmntok_t)));
-      if (!tok)
-        mexErrMsgTxt("mxRealloc()");
+      void *grown = mem_realloc(t->tok, tokcount * sizeof(jsmntok_t));
+      if (!grown)
+        fail("mxRealloc()");
+      t->tok = static_cast<jsmntok_t *>(grown);
     }
   }
   if (r == JSMN_ERROR_INVAL || r == JSMN_ERROR_PART)
-    mexErrMsgTxt("Invalid or incomplete JSON.");
+    fail("Invalid or incomplete JSON.");
   if (r < 0)
-    mexErrMsgTxt("Unknown JSON parsing error.");
-
-  check_tokens(tok, r);
-  return tok;
+    fail("Unknown JSON parsing error.");
+  return r;
 }
 
 }  // namespace
 
-__attribute__((visibility("default")))
-void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+void decode(char *js, size_t jslen, val *out)
 {
-  if (nrhs == 0)
-    mexErrMsgTxt("Not enough input arguments.");
-  if (nrhs > 1)
-    mexErrMsgTxt("Too many input arguments.");
-  if (!mxIsChar(prhs[0]))
-    mexErrMsgTxt("Input must be a string.");
-
-  size_t jslen;
-  char *js = get_data(prhs[0], &jslen);
-  jsmntok_t *tok = nullptr;
-  // The host reclaims what mxMalloc gave when an error ends the call, but not
-  // the extracted text: release it on the way out of an error too.
-  try {
-    tok = parse(js, jslen);
-    create_struct(js, tok, &plhs[0]);
-  } catch (...) {
-    mxFree(js);
-    throw;
-  }
-  mxFree(js);
-  mxFree(tok);
+  tokens t;
+  int n = parse(js, jslen, &t);
+  check_tokens(t.tok, n);
+  create_struct(js, t.tok, out);
 }

@@ -1,0 +1,327 @@
+// Converter: the walk over the tokens that builds the interpreter's value,
+// with the interpreter calls that define each value ("str2double",
+// "cell2mat", "permute"). The shortcuts of fast.cpp take over where they
+// give the same values, and hand everything else back to this walk.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "convert.h"
+
+// Decodes a token's text in place and NUL-terminates it at js + start. A \u
+// escape becomes the single letter X.
+char *get_string(char *js, int start, int end)
+{
+  int re = start, wr = start;
+  if (fast) {
+    // Bytes before the first backslash stay where they are.
+    const char *bs = static_cast<const char *>(memchr(js + start, '\\', end - start));
+    re = wr = bs ? bs - js : end;
+  }
+  for (; re < end; ++re, ++wr) {
+    char c = js[re];
+    if (c != '\\') {
+      if (wr != re)
+        js[wr] = c;
+      continue;
+    }
+    switch (js[re + 1]) {
+      case '"': js[wr] = '"'; ++re; break;
+      case '/': js[wr] = '/'; ++re; break;
+      case '\\': js[wr] = '\\'; ++re; break;
+      case 'b': js[wr] = '\b'; ++re; break;
+      case 'f': js[wr] = '\f'; ++re; break;
+      case 'n': js[wr] = '\n'; ++re; break;
+      case 'r': js[wr] = '\r'; ++re; break;
+      case 't': js[wr] = '\t'; ++re; break;
+      case 'u': js[wr] = 'X'; re += 5; break;
+      default:
+        // Only unquoted text can get here; its write slot keeps what it held.
+        print_notice("Unexpected backslash escape.");
+        break;
+    }
+  }
+  js[wr] = '\0';
+  js[end] = '\0';
+  return js + start;
+}
+
+namespace {
+
+int primitive(char *js, jsmntok_t *tok, val *mx)
+{
+  switch (js[tok->start]) {
+    case 'n': *mx = new_null(); return 1;
+    case 't': *mx = new_bool(true); return 1;
+    case 'f': *mx = new_bool(false); return 1;
+  }
+  double d;
+  if (fast && parse_number(js + tok->start, js + tok->end, &d)) {
+    *mx = new_number(d);
+    return 1;
+  }
+  val text = new_string(get_string(js, tok->start, tok->end));
+  if (call_failed("str2double", 1, &text, mx))
+    fail("Conversion from string to double failed.");
+  release(text);
+  return 1;
+}
+
+int value(char *js, jsmntok_t *tok, val *mx)
+{
+  *mx = new_string(get_string(js, tok->start, tok->end));
+  return 1;
+}
+
+// Rewrites a decoded key in place into a field name: letters and digits
+// kept, spaces and tabs dropped (upper-casing a lower-case letter after them
+// once something is stored), any other byte "_", and an "x" in the byte
+// before the key for a name that is empty or starts with "_" or a digit.
+void valid_fieldname(char **field)
+{
+  char *re = *field, *wr = *field;
+  bool beg = true;
+  for (; *re; ++re) {
+    char c = *re;
+    if (c == ' ' || c == '\t') {
+      char next = re[1];
+      if (!next)
+        break;
+      if (!beg && next >= 'a' && next <= 'z')
+        re[1] = next - 32;
+      continue;
+    }
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    *wr++ = alnum ? c : '_';
+    beg = false;
+  }
+  *wr = '\0';
+  char first = **field;
+  if (!first || first == '_' || (first >= '0' && first <= '9')) {
+    --*field;
+    **field = 'x';
+  }
+}
+
+int object(char *js, jsmntok_t *tok, val *mx)
+{
+  interrupt_point();
+  if (tok->size == 0) {
+    *mx = new_struct(1, 0, nullptr, nullptr);
+    return 1;
+  }
+#ifdef VARKEL_REFERENCE
+  // The structure grows by one field per member; a repeated name moves its
+  // field to the end, its earlier value destroyed before the new one exists.
+  int j = 0, k = 0;
+  for (int i = 0; i < tok->size; ++i) {
+    const char *field = key_name(js, tok + j + 1);
+    ++j;
+    if (i == 0) {
+      val none = nullptr;
+      *mx = new_struct(1, 1, &field, &none);
+    } else {
+      int n = field_number(*mx, field);
+      if (n >= 0) {
+        warn("Duplicate key.");
+        val earlier = remove_field(*mx, n);
+        release(earlier);
+      }
+      k = add_field(*mx, field);
+      if (k == -1)
+        fail("mxAddField()");
+    }
+    val ma = nullptr;
+    j += create_struct(js, tok + j + 1, &ma);
+    set_field(*mx, k, ma);
+  }
+  return j + 1;
+#else
+  return fast_object(js, tok, mx);
+#endif
+}
+
+// The field names of a structure, or a copy sorted for comparison.
+std::vector<const char *> names_of(const val &s, bool sorted)
+{
+  std::vector<const char *> names(field_count(s));
+  field_names(s, names.data());
+  if (sorted)
+    std::sort(names.begin(), names.end(), [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+  return names;
+}
+
+bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b)
+{
+  for (size_t f = 0; f < a.size(); ++f)
+    if (a[f] != b[f] && strcmp(a[f], b[f]))
+      return false;
+  return true;
+}
+
+bool is_joinable(kind k)
+{
+  return k == k_struct || k == k_logical || k == k_double;
+}
+
+// The cell array that "cell2mat" joins: N x 1 for scalars, rows and
+// structures; 1 x N, so that the elements go side by side, for columns;
+// 1 x 1 x N, so that they are stacked along a further dimension, for
+// anything else. The answer is whether "permute" must then bring the
+// elements' dimension to the front.
+int setup_for_cell2mat(const val *elems, size_t n, int *nd, size_t *dims)
+{
+  *nd = 2;
+  dims[0] = n;
+  dims[1] = 1;
+  if (n == 0)
+    return 0;
+  kind k = kind_of(elems[0]);
+  if (k != k_logical && k != k_double)
+    return 0;
+  if (ndims(elems[0]) == 2) {
+    size_t d[2];
+    get_dims(elems[0], d);
+    if (d[0] == 1)
+      return 0;
+    if (d[1] == 1) {
+      dims[0] = 1;
+      dims[1] = n;
+      return 1;
+    }
+  }
+  *nd = 3;
+  dims[0] = dims[1] = 1;
+  dims[2] = n;
+  return 1;
+}
+
+int array(char *js, jsmntok_t *tok, val *mx)
+{
+  interrupt_point();
+  if (fast) {
+    int used = fill_numbers(js, tok, mx);
+    if (used)
+      return used;
+  }
+  size_t count = tok->size;
+  std::vector<val> elems(count);
+  int n = 0, j = 0;
+  if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
+      object_rows(js, tok, mx, elems.data(), &n, &j))
+    return j + 1;
+  for (; n < tok->size; ++n)
+    j += create_struct(js, tok + j + 1, &elems[n]);
+
+  if (!should_convert_to_array(elems.data(), count)) {
+    size_t dims[] = {count, 1};
+    *mx = new_cell(2, dims, elems.data());
+    return j + 1;
+  }
+  if (fast && join_elements(elems.data(), count, mx))
+    return j + 1;
+
+  int nd;
+  size_t dims[3];
+  int perm = setup_for_cell2mat(elems.data(), count, &nd, dims);
+  val cells = new_cell(nd, dims, elems.data());
+  val joined;
+  if (call_failed("cell2mat", 1, &cells, &joined)) {
+    print_notice("Call to cell2mat() failed.\n");
+    *mx = cells;
+    return j + 1;
+  }
+  release(cells);
+  if (!perm) {
+    *mx = joined;
+    return j + 1;
+  }
+
+  // The elements' dimension, last in the joined value, goes to the front.
+  int d = ndims(joined);
+  size_t od[] = {1, static_cast<size_t>(d)};
+  double *o;
+  val order = new_doubles(2, od, &o);
+  o[0] = d;
+  for (int k = 1; k < d; ++k)
+    o[k] = k;
+  done_numbers(order);
+  val in[] = {joined, order};
+  bool failed = call_failed("permute", 2, in, mx);
+  release(order);
+  release(joined);
+  if (failed)
+    fail("Call to permute() failed.");
+  return j + 1;
+}
+
+}  // namespace
+
+// Decodes the key token into a field name in place.
+char *key_name(char *js, jsmntok_t *key)
+{
+  char *field = get_string(js, key->start, key->end);
+  valid_fieldname(&field);
+  return field;
+}
+
+// Tests whether the elements may be joined: one joinable class, equal sizes
+// (an empty double passes beside a scalar one), and for structures the same
+// field names in any order. Empty doubles then become NaN.
+int should_convert_to_array(val *elems, size_t n)
+{
+  if (n == 0)
+    return 1;
+  const val &first = elems[0];
+  kind k = kind_of(first);
+  if (!is_joinable(k))
+    return 0;
+  int nd = ndims(first);
+  std::vector<size_t> dims(nd), d(nd);
+  get_dims(first, dims.data());
+  bool small_first = numel(first) <= 1;
+  std::vector<const char *> names, sorted;
+  if (k == k_struct)
+    names = names_of(first, false);
+  for (size_t i = 1; i < n; ++i) {
+    const val &el = elems[i];
+    if (kind_of(el) != k || ndims(el) != nd)
+      return 0;
+    if (!(k == k_double && small_first && numel(el) <= 1)) {
+      get_dims(el, d.data());
+      if (d != dims)
+        return 0;
+    }
+    if (k == k_struct) {
+      if (field_count(el) != static_cast<int>(names.size()))
+        return 0;
+      // Names are distinct within a structure, so the same names in another
+      // order are the same sorted names.
+      if (!same_names(names_of(el, false), names)) {
+        if (sorted.empty())
+          sorted = names_of(first, true);
+        if (!same_names(names_of(el, true), sorted))
+          return 0;
+      }
+    }
+  }
+  if (k == k_double)
+    for (size_t i = 0; i < n; ++i)
+      if (numel(elems[i]) == 0) {
+        release(elems[i]);
+        elems[i] = new_number(NAN);
+      }
+  return 1;
+}
+
+int create_struct(char *js, jsmntok_t *tok, val *mx)
+{
+  switch (tok->type) {
+    case JSMN_PRIMITIVE: return primitive(js, tok, mx);
+    case JSMN_STRING: return value(js, tok, mx);
+    case JSMN_OBJECT: return object(js, tok, mx);
+    case JSMN_ARRAY: return array(js, tok, mx);
+    default: return 0;
+  }
+}

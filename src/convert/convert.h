@@ -1,0 +1,34 @@
+// What the parts of the converter share: the token walk of convert.cpp, the
+// shortcuts of fast.cpp, and the text-to-value steps of decode.cpp.
+#ifndef VARKEL_CONVERT_H
+#define VARKEL_CONVERT_H
+
+#define JSMN_HEADER
+#include <jsmn.h>
+#undef JSMN_HEADER
+
+#include "decode.h"
+
+// The reference build takes every step through the interpreter as the
+// conversion rules state them; the others may take shortcuts that give the
+// same values.
+#ifdef VARKEL_REFERENCE
+const bool fast = false;
+#else
+const bool fast = true;
+#endif
+
+// convert.cpp
+int create_struct(char *js, jsmntok_t *tok, val *mx);
+char *get_string(char *js, int start, int end);
+char *key_name(char *js, jsmntok_t *key);
+int should_convert_to_array(val *elems, size_t n);
+
+// fast.cpp
+bool parse_number(const char *s, const char *e, double *out);
+int fill_numbers(char *js, jsmntok_t *tok, val *mx);
+bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j);
+bool join_elements(val *elems, size_t n, val *mx);
+int fast_object(char *js, jsmntok_t *tok, val *mx);
+
+#endif

@@ -1,0 +1,454 @@
+// Shortcuts of the converter: numbers parsed natively, arrays of numbers
+// filled straight from the tokens, arrays of like objects built as one
+// structure array, native joins, and each structure made once. Each gives
+// exactly the value of the walk in convert.cpp, and hands back to it where
+// it cannot prove that.
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "convert.h"
+
+// Parses a number of the JSON grammar whose value str2double gives as the
+// correctly rounded double: a finite one, normal or exactly zero. Anything
+// else (overflow, underflow, other spellings) is left to str2double.
+bool parse_number(const char *s, const char *e, double *out)
+{
+  const char *p = s;
+  bool nonzero = false;
+  if (p < e && *p == '-')
+    ++p;
+  if (p == e)
+    return false;
+  if (*p == '0') {
+    ++p;
+  } else if (*p >= '1' && *p <= '9') {
+    nonzero = true;
+    while (p < e && *p >= '0' && *p <= '9')
+      ++p;
+  } else {
+    return false;
+  }
+  if (p < e && *p == '.') {
+    const char *digits = ++p;
+    for (; p < e && *p >= '0' && *p <= '9'; ++p)
+      nonzero |= *p != '0';
+    if (p == digits)
+      return false;
+  }
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < e && (*p == '+' || *p == '-'))
+      ++p;
+    const char *digits = p;
+    while (p < e && *p >= '0' && *p <= '9')
+      ++p;
+    if (p == digits)
+      return false;
+  }
+  if (p != e)
+    return false;
+  double d;
+  std::from_chars_result r = std::from_chars(s, e, d);
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
+    return false;
+  if (d == 0 ? nonzero : std::fabs(d) < DBL_MIN)
+    return false;
+  *out = d;
+  return true;
+}
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// An unquoted true or false.
+bool boolean_at(const char *js, const jsmntok_t *t, logical *b)
+{
+  if (t->type != JSMN_PRIMITIVE || (js[t->start] != 't' && js[t->start] != 'f'))
+    return false;
+  *b = js[t->start] == 't';
+  return true;
+}
+
+// An unquoted element's place in a joined double array: NaN for a null, or
+// its number; false where the element must be converted on its own.
+bool number_at(const char *js, const jsmntok_t *t, double *d)
+{
+  if (t->type != JSMN_PRIMITIVE)
+    return false;
+  if (js[t->start] == 'n') {
+    *d = nan;
+    return true;
+  }
+  return parse_number(js + t->start, js + t->end, d);
+}
+
+// The members of an object as they are converted, kept aside so that the
+// structure is made once at the end. Names are looked up by hash once an
+// object has more than a handful of members; the hash is seeded anew for
+// each object and mixes all of its bits into the slot, so that no choice of
+// keys makes them collide on purpose.
+struct members {
+  std::vector<const char *> names;  // null for a member that a later one displaced
+  std::vector<val> values;
+  std::vector<int> slots;           // member index + 1, or 0 for a free slot
+  uint64_t seed;
+};
+
+const int linear_members = 8;
+
+uint64_t mix(uint64_t h)
+{
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+void init_members(members *m, int size)
+{
+  m->names.reserve(size);
+  m->values.reserve(size);
+  if (size > linear_members) {
+    size_t nslots = 16;
+    while (nslots < 2u * size)
+      nslots *= 2;
+    m->slots.assign(nslots, 0);
+    m->seed = mix(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                  reinterpret_cast<uintptr_t>(m));
+  }
+}
+
+// The index of the live member named `name`, or -1; *slot receives the hash
+// slot where that name belongs.
+int find_member(const members *m, const char *name, size_t *slot)
+{
+  if (m->slots.empty()) {
+    for (size_t i = 0; i < m->names.size(); ++i)
+      if (m->names[i] && !strcmp(m->names[i], name))
+        return i;
+    return -1;
+  }
+  uint64_t h = m->seed;
+  for (const char *c = name; *c; ++c)
+    h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
+  size_t mask = m->slots.size() - 1;
+  size_t s = mix(h) & mask;
+  for (; m->slots[s]; s = (s + 1) & mask)
+    if (!strcmp(m->names[m->slots[s] - 1], name))
+      break;
+  *slot = s;
+  return m->slots[s] - 1;
+}
+
+// Appends a member whose name is known not to be live.
+void put_member(members *m, const char *name, size_t slot, val v)
+{
+  m->names.push_back(name);
+  m->values.push_back(v);
+  if (!m->slots.empty())
+    m->slots[slot] = m->names.size();
+}
+
+// Adds the member `field` and converts its value; returns the value's
+// tokens. A live member of that name draws the warning and is displaced,
+// its value released before the new one is converted.
+int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
+{
+  size_t slot = 0;
+  int earlier = find_member(m, field, &slot);
+  if (earlier >= 0) {
+    warn("Duplicate key.");
+    m->names[earlier] = nullptr;
+    release(m->values[earlier]);
+  }
+  put_member(m, field, slot, val());
+  return create_struct(js, tok, &m->values.back());
+}
+
+// Names and converts members i..size-1 of the object at tok, whose first i
+// members took j tokens after it; returns the tokens that all of them take.
+int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
+{
+  for (; i < tok->size; ++i) {
+    char *field = key_name(js, tok + j + 1);
+    j += 1 + add_member(js, tok + j + 2, field, m);
+  }
+  return j;
+}
+
+// The 1x1 structure of the live members, in the order they were put.
+val finish_members(members *m)
+{
+  size_t n = 0;
+  for (size_t i = 0; i < m->names.size(); ++i)
+    if (m->names[i]) {
+      m->names[n] = m->names[i];
+      m->values[n++] = m->values[i];
+    }
+  return new_struct(1, n, m->names.data(), m->values.data());
+}
+
+// Structures joined as "cell2mat" joins columns of them, stacked downwards,
+// when every element names its fields in element 0's order.
+bool join_structs(val *elems, size_t n, val *mx)
+{
+  size_t dims[2];
+  if (ndims(elems[0]) != 2)
+    return false;
+  get_dims(elems[0], dims);
+  if (dims[1] != 1)
+    return false;
+  int nf = field_count(elems[0]);
+  std::vector<const char *> names(nf), other(nf);
+  field_names(elems[0], names.data());
+  for (size_t i = 1; i < n; ++i) {
+    field_names(elems[i], other.data());
+    for (int f = 0; f < nf; ++f)
+      if (other[f] != names[f] && strcmp(other[f], names[f]))
+        return false;
+  }
+  size_t rows = dims[0], total = n * rows;
+  std::vector<val> vals(total * nf), part(rows * nf);
+  for (size_t i = 0; i < n; ++i) {
+    take_fields(elems[i], part.data());
+    for (int f = 0; f < nf; ++f)
+      for (size_t r = 0; r < rows; ++r)
+        vals[f * total + i * rows + r] = part[f * rows + r];
+  }
+  *mx = new_struct(total, nf, names.data(), vals.data());
+  for (size_t i = 0; i < n; ++i)
+    release(elems[i]);
+  return true;
+}
+
+void read_numbers(const val &el, double *out) { read_doubles(el, out); }
+void read_numbers(const val &el, logical *out) { read_logicals(el, out); }
+
+// Copies the n elements into out: element i's first entry to i * step, and
+// each further entry one step along the element's dimension k on by w[k].
+template <typename T>
+void scatter(const val *elems, size_t n, size_t count, T *out, size_t step, const size_t *w,
+             const size_t *e, int de)
+{
+  std::unique_ptr<T[]> buf(new T[count]);
+  std::vector<size_t> c(de);
+  for (size_t i = 0; i < n; ++i) {
+    read_numbers(elems[i], buf.get());
+    std::fill(c.begin(), c.end(), 0);
+    size_t at = i * step;
+    for (size_t x = 0; x < count; ++x) {
+      out[at] = buf[x];
+      for (int k = 0; k < de; ++k) {
+        at += w[k];
+        if (++c[k] < e[k])
+          break;
+        at -= e[k] * w[k];
+        c[k] = 0;
+      }
+    }
+  }
+}
+
+// Real doubles or logicals joined as "cell2mat" and then "permute" would:
+// scalars, rows and columns give an N x K array whose row n is element n;
+// other elements are concatenated along the third dimension and the last
+// dimension of the result is brought to the front.
+bool join_numbers(val *elems, size_t n, val *mx)
+{
+  for (size_t i = 0; i < n; ++i)
+    if (is_complex(elems[i]) || is_sparse(elems[i]))
+      return false;
+  bool logicals = kind_of(elems[0]) == k_logical;
+  size_t count = numel(elems[0]);
+  int de = ndims(elems[0]);
+  std::vector<size_t> e(de);
+  get_dims(elems[0], e.data());
+
+  // The joined array J has the elements' dimensions, at least three, the
+  // third one n times longer; the result's dimension 0 is J's last one
+  // (trailing ones dropped), its dimension k is J's dimension k - 1. Rows
+  // and columns stack downwards instead: element n is row n.
+  std::vector<size_t> rd, w;
+  size_t step = 1;
+  if (de == 2 && (e[0] == 1 || e[1] == 1)) {
+    rd = {n, count};
+    w = {n, n};
+  } else {
+    int dj = de < 3 ? 3 : de;
+    std::vector<size_t> jd(dj, 1);
+    for (int k = 0; k < de; ++k)
+      jd[k] = e[k];
+    size_t e3 = jd[2];
+    jd[2] *= n;
+    int d = dj;
+    while (d > 2 && jd[d - 1] == 1)
+      --d;
+    rd.assign(d, 0);
+    rd[0] = jd[d - 1];
+    for (int k = 1; k < d; ++k)
+      rd[k] = jd[k - 1];
+    // w[k]: the step in the result for one step along J's dimension k.
+    w.assign(dj, 0);
+    size_t stride = 1;
+    for (int k = 0; k < d; ++k) {
+      w[k == 0 ? d - 1 : k - 1] = stride;
+      stride *= rd[k];
+    }
+    step = e3 * w[2];
+  }
+  double *dout = nullptr;
+  logical *lout = nullptr;
+  val out = logicals ? new_logicals(rd.size(), rd.data(), &lout)
+                     : new_doubles(rd.size(), rd.data(), &dout);
+  if (logicals)
+    scatter(elems, n, count, lout, step, w.data(), e.data(), de);
+  else
+    scatter(elems, n, count, dout, step, w.data(), e.data(), de);
+  done_numbers(out);
+  *mx = out;
+  for (size_t i = 0; i < n; ++i)
+    release(elems[i]);
+  return true;
+}
+
+}  // namespace
+
+// [x, ...] of numbers and nulls, or of booleans, is the N x 1 array that
+// joining its scalars gives; [[x, ...], ...] of such arrays, each of the same
+// K >= 1 elements of one kind, the N x K array whose rows they are; [] is
+// what "cell2mat" gives for no cells, a 0 x 1 double. Filled straight from
+// the tokens; returns the tokens used, or 0 for any other array.
+int fill_numbers(char *js, jsmntok_t *tok, val *mx)
+{
+  size_t n = tok->size;
+  if (n == 0) {
+    size_t dims[] = {0, 1};
+    double *d;
+    *mx = new_doubles(2, dims, &d);
+    done_numbers(*mx);
+    return 1;
+  }
+  bool nested = tok[1].type == JSMN_ARRAY;
+  size_t k = nested ? tok[1].size : 1;
+  const jsmntok_t *first = tok + (nested ? 2 : 1);
+  if (k == 0 || first->type != JSMN_PRIMITIVE)
+    return 0;
+  bool logicals = js[first->start] == 't' || js[first->start] == 'f';
+  size_t dims[] = {n, k};
+  double *d = nullptr;
+  logical *b = nullptr;
+  val out = logicals ? new_logicals(2, dims, &b) : new_doubles(2, dims, &d);
+  const jsmntok_t *t = tok + 1;
+  bool ok = true;
+  for (size_t i = 0; i < n && ok; ++i) {
+    if (nested) {
+      ok = t->type == JSMN_ARRAY && static_cast<size_t>(t->size) == k;
+      ++t;
+    }
+    for (size_t c = 0; c < k && ok; ++c, ++t) {
+      size_t at = i + n * c;
+      ok = logicals ? boolean_at(js, t, b + at) : number_at(js, t, d + at);
+    }
+  }
+  done_numbers(out);
+  if (!ok) {
+    release(out);
+    return 0;
+  }
+  *mx = out;
+  return t - tok;
+}
+
+// An object's members are collected and its structure made once.
+int fast_object(char *js, jsmntok_t *tok, val *mx)
+{
+  members m;
+  init_members(&m, tok->size);
+  int j = add_members(js, tok, 0, 0, &m);
+  *mx = finish_members(&m);
+  return j + 1;
+}
+
+// [{...}, {...}, ...] whose objects give the same field names in the same
+// order is the N x 1 structure array that joining them gives; its values
+// are converted field by field into columns. At the first element that
+// differs, or a repeated name in element 0, the rows made so far become 1x1
+// structures in elems, that element is converted as an object of its own,
+// and the answer is false: the caller goes on element by element from *n,
+// the elements so far having taken *j tokens.
+bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
+{
+  size_t rows = tok->size;
+  int nf = tok[1].size;
+  members seen;
+  init_members(&seen, nf);
+  std::vector<val> cols(rows * nf);  // field-major
+  size_t i = 0;
+  *j = 0;
+  for (; i < rows; ++i) {
+    jsmntok_t *el = tok + *j + 1;
+    if (el->type != JSMN_OBJECT || el->size != nf) {
+      *j += create_struct(js, el, &elems[i]);
+      break;
+    }
+    int k = 0, f = 0;
+    for (; f < nf; ++f) {
+      char *field = key_name(js, el + k + 1);
+      ++k;
+      size_t slot = 0;
+      bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0
+                            : strcmp(field, seen.names[f]) != 0;
+      if (differs) {
+        // Finish this element as an object of its own, from this member on.
+        members m;
+        init_members(&m, nf);
+        for (int g = 0; g < f; ++g) {
+          find_member(&m, seen.names[g], &slot);
+          put_member(&m, seen.names[g], slot, cols[g * rows + i]);
+        }
+        k += add_member(js, el + k + 1, field, &m);
+        k = add_members(js, el, f + 1, k, &m);
+        elems[i] = finish_members(&m);
+        break;
+      }
+      if (i == 0)
+        put_member(&seen, field, slot, val());
+      k += create_struct(js, el + k + 1, &cols[f * rows + i]);
+    }
+    *j += k + 1;
+    if (f < nf)
+      break;
+  }
+  if (i == rows) {
+    *mx = new_struct(rows, nf, seen.names.data(), cols.data());
+    return true;
+  }
+  std::vector<val> row(nf);
+  for (size_t r = 0; r < i; ++r) {
+    for (int f = 0; f < nf; ++f)
+      row[f] = cols[f * rows + r];
+    elems[r] = new_struct(1, nf, seen.names.data(), row.data());
+  }
+  *n = i + 1;
+  return false;
+}
+
+// Joins elements that passed the uniformity test as the interpreter would;
+// false where it leaves them to "cell2mat": complex or sparse numbers,
+// structures whose fields stand in other orders.
+bool join_elements(val *elems, size_t n, val *mx)
+{
+  if (n == 0)
+    return false;
+  return kind_of(elems[0]) == k_struct ? join_structs(elems, n, mx) : join_numbers(elems, n, mx);
+}

@@ -1,0 +1,209 @@
+// The values of the MEX module, made and read with the MEX API alone. The
+// host reclaims every array and block still held when a call ends.
+#include <cstring>
+#include <vector>
+
+#include "values.h"
+
+val new_null()
+{
+  return mxCreateDoubleMatrix(0, 0, mxREAL);
+}
+
+val new_bool(bool b)
+{
+  return mxCreateLogicalScalar(b);
+}
+
+val new_number(double d)
+{
+  return mxCreateDoubleScalar(d);
+}
+
+val new_string(const char *s)
+{
+  return mxCreateString(s);
+}
+
+val new_cell(int ndims, const size_t *dims, val *vals)
+{
+  std::vector<mwSize> hd(dims, dims + ndims);
+  mxArray *c = mxCreateCellArray(ndims, hd.data());
+  size_t n = mxGetNumberOfElements(c);
+  for (size_t i = 0; i < n; ++i)
+    mxSetCell(c, i, vals[i]);
+  return c;
+}
+
+val new_struct(size_t rows, int nf, const char *const *names, val *vals)
+{
+  mxArray *s = mxCreateStructMatrix(rows, 1, nf, const_cast<const char **>(names));
+  for (int f = 0; f < nf; ++f)
+    for (size_t r = 0; r < rows; ++r)
+      mxSetFieldByNumber(s, r, f, vals[f * rows + r]);
+  return s;
+}
+
+val new_doubles(int ndims, const size_t *dims, double **data)
+{
+  std::vector<mwSize> hd(dims, dims + ndims);
+  mxArray *a = mxCreateNumericArray(ndims, hd.data(), mxDOUBLE_CLASS, mxREAL);
+  *data = mxGetPr(a);
+  return a;
+}
+
+val new_logicals(int ndims, const size_t *dims, logical **data)
+{
+  std::vector<mwSize> hd(dims, dims + ndims);
+  mxArray *a = mxCreateLogicalArray(ndims, hd.data());
+  *data = mxGetLogicals(a);
+  return a;
+}
+
+void done_numbers(val &) {}
+
+void release(val &v)
+{
+  if (v)
+    mxDestroyArray(v);
+  v = nullptr;
+}
+
+kind kind_of(const val &v)
+{
+  switch (mxGetClassID(v)) {
+    case mxDOUBLE_CLASS: return k_double;
+    case mxLOGICAL_CLASS: return k_logical;
+    case mxCHAR_CLASS: return k_char;
+    case mxCELL_CLASS: return k_cell;
+    case mxSTRUCT_CLASS: return k_struct;
+    default: return k_other;
+  }
+}
+
+bool is_complex(const val &v)
+{
+  return mxIsComplex(v);
+}
+
+bool is_sparse(const val &v)
+{
+  return mxIsSparse(v);
+}
+
+size_t numel(const val &v)
+{
+  return mxGetNumberOfElements(v);
+}
+
+int ndims(const val &v)
+{
+  return mxGetNumberOfDimensions(v);
+}
+
+void get_dims(const val &v, size_t *dims)
+{
+  const mwSize *d = mxGetDimensions(v);
+  for (int k = 0, n = mxGetNumberOfDimensions(v); k < n; ++k)
+    dims[k] = d[k];
+}
+
+void read_doubles(const val &v, double *out)
+{
+  memcpy(out, mxGetPr(v), mxGetNumberOfElements(v) * sizeof(double));
+}
+
+void read_logicals(const val &v, logical *out)
+{
+  memcpy(out, mxGetLogicals(v), mxGetNumberOfElements(v) * sizeof(logical));
+}
+
+int field_count(const val &v)
+{
+  return mxGetNumberOfFields(v);
+}
+
+void field_names(const val &v, const char **names)
+{
+  for (int f = 0, n = mxGetNumberOfFields(v); f < n; ++f)
+    names[f] = mxGetFieldNameByNumber(v, f);
+}
+
+void take_fields(val &v, val *vals)
+{
+  size_t rows = mxGetNumberOfElements(v);
+  for (int f = 0, n = mxGetNumberOfFields(v); f < n; ++f)
+    for (size_t r = 0; r < rows; ++r) {
+      vals[f * rows + r] = mxGetFieldByNumber(v, r, f);
+      mxSetFieldByNumber(v, r, f, nullptr);
+    }
+}
+
+#ifdef VARKEL_REFERENCE
+int field_number(const val &s, const char *name)
+{
+  return mxGetFieldNumber(s, name);
+}
+
+val remove_field(val &s, int f)
+{
+  mxArray *v = mxGetFieldByNumber(s, 0, f);
+  mxRemoveField(s, f);
+  return v;
+}
+
+int add_field(val &s, const char *name)
+{
+  return mxAddField(s, name);
+}
+
+void set_field(val &s, int f, val v)
+{
+  mxSetFieldByNumber(s, 0, f, v);
+}
+#endif
+
+bool call_failed(const char *name, int nin, val *in, val *out)
+{
+  mxArray *exception = mexCallMATLABWithTrap(1, out, nin, in, name);
+  if (!exception)
+    return false;
+  mxDestroyArray(exception);
+  return true;
+}
+
+void print_notice(const char *text)
+{
+  mexPrintf("%s", text);
+}
+
+void warn(const char *text)
+{
+  mexWarnMsgTxt(text);
+}
+
+void fail(const char *text)
+{
+  mexErrMsgTxt(text);
+  // The host's error service does not come back.
+  __builtin_unreachable();
+}
+
+// The MEX interface has no way to ask whether the user interrupted; the
+// host acts on it only inside the interpreter functions called.
+void interrupt_point() {}
+
+void *mem_alloc(size_t bytes)
+{
+  return mxMalloc(bytes);
+}
+
+void *mem_realloc(void *p, size_t bytes)
+{
+  return mxRealloc(p, bytes);
+}
+
+void mem_free(void *p)
+{
+  mxFree(p);
+}

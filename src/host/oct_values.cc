@@ -1,0 +1,264 @@
+// The values of the Octave-native function, built directly as Octave's own
+// values: a structure array from one Cell per field, a structure from its
+// field list, numbers filled in place.
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <utility>
+
+#include <octave/oct.h>
+#include <octave/interpreter.h>
+#include <octave/oct-map.h>
+#include <octave/ov-bool-mat.h>
+#include <octave/ov-re-mat.h>
+#include <octave/parse.h>
+#include <octave/pt-eval.h>
+#include <octave/unwind-prot.h>
+
+#include "values.h"
+
+namespace {
+
+dim_vector dims_of(int ndims, const size_t *dims)
+{
+  dim_vector dv = dim_vector::alloc(ndims < 2 ? 2 : ndims);
+  dv(1) = 1;
+  for (int k = 0; k < ndims; ++k)
+    dv(k) = dims[k];
+  return dv;
+}
+
+octave_fields fields_of(int nf, const char *const *names)
+{
+  octave_fields fields;
+  for (int f = 0; f < nf; ++f)
+    fields.getfield(names[f]);
+  return fields;
+}
+
+}  // namespace
+
+val new_null()
+{
+  return Matrix();
+}
+
+val new_bool(bool b)
+{
+  return b;
+}
+
+val new_number(double d)
+{
+  return d;
+}
+
+val new_string(const char *s)
+{
+  size_t n = strlen(s);
+  // The MEX host makes an empty text 0x0.
+  charNDArray ch(dim_vector(n ? 1 : 0, n));
+  memcpy(ch.fortran_vec(), s, n);
+  return octave_value(ch, '\'');
+}
+
+val new_cell(int ndims, const size_t *dims, val *vals)
+{
+  Cell c(dims_of(ndims, dims));
+  octave_value *p = c.fortran_vec();
+  for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
+    std::swap(p[i], vals[i]);
+  return c;
+}
+
+val new_struct(size_t rows, int nf, const char *const *names, val *vals)
+{
+  octave_fields fields = fields_of(nf, names);
+  if (rows == 1) {
+    octave_scalar_map s(fields);
+    for (int f = 0; f < nf; ++f)
+      std::swap(s.contents(f), vals[f]);
+    return s;
+  }
+  dim_vector dv(rows, 1);
+  octave_map s(dv, fields);
+  for (int f = 0; f < nf; ++f) {
+    Cell col(dv);
+    octave_value *p = col.fortran_vec();
+    for (size_t r = 0; r < rows; ++r)
+      std::swap(p[r], vals[f * rows + r]);
+    s.contents(f) = col;
+  }
+  return s;
+}
+
+// The array is wrapped unnarrowed, so that the data pointer stays the
+// value's own until done_numbers lets Octave narrow it (a 1x1 array to a
+// scalar) as it does every value the MEX host hands over.
+val new_doubles(int ndims, const size_t *dims, double **data)
+{
+  NDArray a(dims_of(ndims, dims));
+  *data = a.fortran_vec();
+  return octave_value(new octave_matrix(a));
+}
+
+val new_logicals(int ndims, const size_t *dims, logical **data)
+{
+  boolNDArray a(dims_of(ndims, dims));
+  *data = a.fortran_vec();
+  return octave_value(new octave_bool_matrix(a));
+}
+
+void done_numbers(val &v)
+{
+  v.maybe_mutate();
+}
+
+void release(val &v)
+{
+  v = octave_value();
+}
+
+kind kind_of(const val &v)
+{
+  switch (v.builtin_type()) {
+    case btyp_double:
+    case btyp_complex: return k_double;
+    case btyp_bool: return k_logical;
+    case btyp_char: return k_char;
+    case btyp_cell: return k_cell;
+    case btyp_struct: return k_struct;
+    default: return k_other;
+  }
+}
+
+bool is_complex(const val &v)
+{
+  return v.iscomplex();
+}
+
+bool is_sparse(const val &v)
+{
+  return v.issparse();
+}
+
+size_t numel(const val &v)
+{
+  return v.numel();
+}
+
+int ndims(const val &v)
+{
+  return v.ndims();
+}
+
+void get_dims(const val &v, size_t *dims)
+{
+  dim_vector dv = v.dims();
+  for (int k = 0; k < dv.ndims(); ++k)
+    dims[k] = dv(k);
+}
+
+void read_doubles(const val &v, double *out)
+{
+  NDArray a = v.array_value();
+  memcpy(out, a.data(), a.numel() * sizeof(double));
+}
+
+void read_logicals(const val &v, logical *out)
+{
+  boolNDArray a = v.bool_array_value();
+  memcpy(out, a.data(), a.numel() * sizeof(logical));
+}
+
+int field_count(const val &v)
+{
+  return v.nfields();
+}
+
+// The names live in the field list that the value shares with every copy
+// of its map.
+void field_names(const val &v, const char **names)
+{
+  if (v.numel() == 1) {
+    octave_scalar_map m = v.scalar_map_value();
+    for (auto p = m.begin(); p != m.end(); ++p)
+      names[p->second] = p->first.c_str();
+  } else {
+    octave_map m = v.map_value();
+    for (auto p = m.begin(); p != m.end(); ++p)
+      names[p->second] = p->first.c_str();
+  }
+}
+
+void take_fields(val &v, val *vals)
+{
+  octave_map m = v.map_value();
+  size_t rows = m.numel();
+  for (octave_idx_type f = 0; f < m.nfields(); ++f) {
+    const Cell &c = m.contents(f);
+    for (size_t r = 0; r < rows; ++r)
+      vals[f * rows + r] = c(r);
+  }
+}
+
+// As the MEX host calls interpreter functions: outside the caller's
+// assignment, and with an error coming back as a failure, after which the
+// interpreter is ready for the next command. An interrupt is no error and
+// ends the decode.
+bool call_failed(const char *name, int nin, val *in, val *out)
+{
+  octave_value_list args(nin);
+  for (int i = 0; i < nin; ++i)
+    args(i) = in[i];
+  octave::interpreter &interp = *octave::interpreter::the_interpreter();
+  try {
+    octave::tree_evaluator &tw = interp.get_evaluator();
+    octave::unwind_action restore(
+        [&tw](const std::list<octave::octave_lvalue> *lvalues) { tw.set_lvalue_list(lvalues); },
+        tw.lvalue_list());
+    tw.set_lvalue_list(nullptr);
+    octave_value_list r = octave::feval(name, args, 1);
+    *out = r.length() > 0 ? r(0) : octave_value();
+  } catch (const octave::execution_exception &) {
+    interp.recover_from_exception();
+    *out = octave_value();
+    return true;
+  }
+  return false;
+}
+
+void print_notice(const char *text)
+{
+  octave_stdout << text;
+}
+
+void warn(const char *text)
+{
+  warning("%s", text);
+}
+
+void fail(const char *text)
+{
+  error("varkel: %s", text);
+}
+
+void interrupt_point()
+{
+  octave_quit();
+}
+
+void *mem_alloc(size_t bytes)
+{
+  return std::malloc(bytes);
+}
+
+void *mem_realloc(void *p, size_t bytes)
+{
+  return std::realloc(p, bytes);
+}
+
+void mem_free(void *p)
+{
+  std::free(p);
+}

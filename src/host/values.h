@@ -1,0 +1,86 @@
+// What the converter asks of the interpreter: creating values, reading
+// their class, size and fields, calling an interpreter function with its
+// failure trapped, printing a notice, issuing the warning and raising an
+// error. mex_values.cpp implements it with the MEX API alone (so that the
+// MEX module builds for MATLAB too), oct_values.cc with Octave's own value
+// classes. A val is an mxArray pointer or an octave_value: code that holds
+// one copies or moves it like a pointer and hands it on with release() or to
+// a container, never frees it itself.
+#ifndef VARKEL_VALUES_H
+#define VARKEL_VALUES_H
+
+#include <cstddef>
+
+#ifdef VARKEL_OCT
+#include <octave/oct.h>
+typedef octave_value val;
+typedef bool logical;
+#else
+#include "mex.h"
+typedef mxArray *val;
+typedef mxLogical logical;
+#endif
+
+// The classes that the joining rules tell apart.
+enum kind { k_double, k_logical, k_char, k_cell, k_struct, k_other };
+
+// Values. Strings are NUL-terminated; names are field names, all distinct;
+// vals are moved into the new value (and left as values of no use), a structure array's field-major (all
+// rows of field 0, then of field 1, ...).
+val new_null();
+val new_bool(bool b);
+val new_number(double d);
+val new_string(const char *s);
+val new_cell(int ndims, const size_t *dims, val *vals);
+val new_struct(size_t rows, int nf, const char *const *names, val *vals);
+// A real double or logical array whose elements the caller writes through
+// *data, in column-major order, before it hands the value on with
+// done_numbers.
+val new_doubles(int ndims, const size_t *dims, double **data);
+val new_logicals(int ndims, const size_t *dims, logical **data);
+void done_numbers(val &v);
+void release(val &v);
+
+// Inspection. Dimension counts leave out trailing dimensions of size 1
+// beyond the second; dims receives ndims(v) entries.
+kind kind_of(const val &v);
+bool is_complex(const val &v);
+bool is_sparse(const val &v);
+size_t numel(const val &v);
+int ndims(const val &v);
+void get_dims(const val &v, size_t *dims);
+// The elements of a real, full double or logical array, in linear order.
+void read_doubles(const val &v, double *out);
+void read_logicals(const val &v, logical *out);
+// A structure array's field names in field order, valid while v lives.
+int field_count(const val &v);
+void field_names(const val &v, const char **names);
+// Moves every field value out of a structure array, field-major; the
+// structure, and with it its field names, is still to be released.
+void take_fields(val &v, val *vals);
+
+#ifdef VARKEL_REFERENCE
+// The 1x1 structure grown member by member.
+int field_number(const val &s, const char *name);
+val remove_field(val &s, int f);
+int add_field(val &s, const char *name);
+void set_field(val &s, int f, val v);
+#endif
+
+// Calls the interpreter function `name` with one result, which goes to
+// *out; true when the function raised an error, which is then forgotten.
+bool call_failed(const char *name, int nin, val *in, val *out);
+
+void print_notice(const char *text);
+void warn(const char *text);
+// Ends the call with `text` as the error, prefixed by the function's name.
+[[noreturn]] void fail(const char *text);
+// Where a long decode may be interrupted by the user.
+void interrupt_point();
+
+// Memory for the text and the tokens; null when exhausted.
+void *mem_alloc(size_t bytes);
+void *mem_realloc(void *p, size_t bytes);
+void mem_free(void *p);
+
+#endif
