@@ -38,6 +38,9 @@ tokenizer-patch-check:
 	else echo "src/jsmn/jsmn.patch applied to $(JSMN_DEBIAN) does not give src/jsmn/jsmn.h" >&2; fi; \
 	exit $$status
 
+# The batch goes through a file so that a failing generator fails the target.
 tokenizer-long: build/tokenizer_compare
-	python3 $(tokenizer_dir)/batch.py - $(COUNT) $(SEED) | \
-	build/tokenizer_compare --max-walk $(TOKENIZER_MAX_WALK) -b - $(TOKENIZER_DOCS)
+	@batch=$$(mktemp) && \
+	python3 $(tokenizer_dir)/batch.py "$$batch" $(COUNT) $(SEED) && \
+	build/tokenizer_compare --max-walk $(TOKENIZER_MAX_WALK) -b "$$batch" $(TOKENIZER_DOCS); \
+	status=$$?; rm -f "$$batch"; exit $$status
