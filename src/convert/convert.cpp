@@ -259,10 +259,15 @@ int array(char *js, jsmntok_t *tok, val *mx)
 }  // namespace
 
 // Decodes the key token into a field name in place.
-char *key_name(char *js, jsmntok_t *key)
+const char *key_name(char *js, jsmntok_t *key)
 {
+  const char **known = fast ? known_name(js, key) : nullptr;
+  if (known && *known)
+    return *known;
   char *field = get_string(js, key->start, key->end);
   valid_fieldname(&field);
+  if (known)
+    *known = field;
   return field;
 }
 

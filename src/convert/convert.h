@@ -4,8 +4,12 @@
 #define VARKEL_CONVERT_H
 
 #define JSMN_HEADER
-#include <jsmn.h>
+#include "../jsmn/jsmn.h"
 #undef JSMN_HEADER
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "decode.h"
 
@@ -21,10 +25,20 @@ const bool fast = true;
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);
 char *get_string(char *js, int start, int end);
-char *key_name(char *js, jsmntok_t *key);
+const char *key_name(char *js, jsmntok_t *key);
 int should_convert_to_array(val *elems, size_t n);
 
 // fast.cpp
+// The field names that keys gave during one decode, open around it: a key
+// written as a field name already takes the name of its last appearance
+// instead of being decoded and named again.
+struct known_names {
+  known_names();
+  ~known_names();
+  known_names *outer;
+  std::vector<std::pair<uint64_t, const char *>> slots;  // by hash of the key
+};
+const char **known_name(const char *js, const jsmntok_t *key);
 bool parse_number(const char *s, const char *e, double *out);
 int fill_numbers(char *js, jsmntok_t *tok, val *mx);
 bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j);

@@ -2,13 +2,14 @@
 // bound on nesting, the check that the tokens have the shapes the converter
 // steps through, and the conversion of the first value.
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 // The tokenizer's two functions are part of the module's interface. Its
 // definitions come first, before the converter's header includes the
 // declarations alone.
 #pragma GCC visibility push(default)
-#include <jsmn.h>
+#include "../jsmn/jsmn.h"
 #pragma GCC visibility pop
 
 #include "convert.h"
@@ -20,10 +21,16 @@ namespace {
 // about 530: it overflows an 8 MB stack near 15,800 levels of nested cells.
 const int max_depth = 10000;
 
-// The token array, released however the call ends.
+// The token array and the tokenizer's stack of open objects and arrays,
+// released however the call ends.
 struct tokens {
   jsmntok_t *tok = nullptr;
-  ~tokens() { mem_free(tok); }
+  int *open = nullptr;
+  ~tokens()
+  {
+    mem_free(tok);
+    mem_free(open);
+  }
 };
 
 struct frame {
@@ -81,14 +88,17 @@ void check_tokens(const jsmntok_t *tok, int n)
   }
 }
 
-// The nesting depth at the parser's current container: the containers on
-// its chain of parents.
-int depth_at(const jsmntok_t *tok, int i)
+// Grows a block of `count` records of `size` bytes to twice as many, or to
+// `limit`; false when the host has no room.
+bool enlarge(void **block, size_t *count, size_t size, size_t limit)
 {
-  int depth = 0;
-  for (; i >= 0 && depth <= max_depth; i = tok[i].parent)
-    depth += tok[i].type == JSMN_OBJECT || tok[i].type == JSMN_ARRAY;
-  return depth;
+  size_t grown = *count * 2 < limit ? *count * 2 : limit;
+  void *p = mem_realloc(*block, grown * size);
+  if (!p)
+    return false;
+  *block = p;
+  *count = grown;
+  return true;
 }
 
 // Tokenizes the text into t, returning the number of tokens.
@@ -100,31 +110,40 @@ int parse(const char *js, size_t jslen, tokens *t)
 
   jsmn_parser parser;
   jsmn_init(&parser);
-  size_t tokcount = 2;
+  size_t tokcount = 2, depth_room = 16;
   t->tok = static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
-  if (!t->tok)
+  t->open = static_cast<int *>(mem_alloc(depth_room * sizeof(int)));
+  if (!t->tok || !t->open)
     fail("mxMalloc()");
+  parser.stack = t->open;
+  parser.stacksize = depth_room;
 
-  // The parser resumes where it ran out of room, on top of the tokens kept.
-  // It is also stopped every depth_check tokens, to bound the depth early:
-  // it finds the container that a closing bracket ends by walking up from
-  // the last token, so a run of k closing brackets costs it k*k steps.
-  const size_t depth_check = 4096;
+  // The parser stops where it runs out of tokens or of room for open
+  // objects and arrays, and resumes on top of what it has written. It is
+  // also stopped every few thousand tokens, so that a long text can be
+  // interrupted.
+  const size_t step = 4096;
   int r;
   for (;;) {
-    size_t room = parser.toknext + depth_check;
+    size_t room = parser.toknext + step;
     r = jsmn_parse(&parser, js, jslen, t->tok, room < tokcount ? room : tokcount);
     if (r != JSMN_ERROR_NOMEM)
       break;
     interrupt_point();
-    if (depth_at(t->tok, parser.toksuper) > max_depth)
-      fail("JSON nesting too deep.");
-    if (parser.toknext == tokcount) {
-      tokcount *= 2;
-      void *grown = mem_realloc(t->tok, tokcount * sizeof(jsmntok_t));
-      if (!grown)
+    char c = js[parser.pos];
+    if (parser.depth == parser.stacksize && (c == '[' || c == '{')) {
+      if (parser.stacksize == max_depth)
+        fail("JSON nesting too deep.");
+      void *open = t->open;
+      if (!enlarge(&open, &depth_room, sizeof(int), max_depth))
         fail("mxRealloc()");
-      t->tok = static_cast<jsmntok_t *>(grown);
+      parser.stack = t->open = static_cast<int *>(open);
+      parser.stacksize = depth_room;
+    } else if (parser.toknext == tokcount) {
+      void *tok = t->tok;
+      if (!enlarge(&tok, &tokcount, sizeof(jsmntok_t), SIZE_MAX / sizeof(jsmntok_t)))
+        fail("mxRealloc()");
+      t->tok = static_cast<jsmntok_t *>(tok);
     }
   }
   if (r == JSMN_ERROR_INVAL || r == JSMN_ERROR_PART)
@@ -138,6 +157,8 @@ int parse(const char *js, size_t jslen, tokens *t)
 
 void decode(char *js, size_t jslen, val *out)
 {
+  call_scope scope;
+  known_names names;
   tokens t;
   int n = parse(js, jslen, &t);
   check_tokens(t.tok, n);

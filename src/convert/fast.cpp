@@ -18,51 +18,97 @@
 
 // Parses a number of the JSON grammar whose value str2double gives as the
 // correctly rounded double: a finite one, normal or exactly zero. Anything
-// else (overflow, underflow, other spellings) is left to str2double.
+// else (overflow, underflow, other spellings) is left to str2double. The
+// parser takes the grammar's forms and a few more, which the checks around
+// it rule out: a leading zero before a digit ("01"), a point with no digit
+// after it ("5.", "1.e5"); it takes no leading "+" or ".".
 bool parse_number(const char *s, const char *e, double *out)
 {
-  const char *p = s;
-  bool nonzero = false;
-  if (p < e && *p == '-')
-    ++p;
-  if (p == e)
-    return false;
-  if (*p == '0') {
-    ++p;
-  } else if (*p >= '1' && *p <= '9') {
-    nonzero = true;
-    while (p < e && *p >= '0' && *p <= '9')
-      ++p;
-  } else {
-    return false;
-  }
-  if (p < e && *p == '.') {
-    const char *digits = ++p;
-    for (; p < e && *p >= '0' && *p <= '9'; ++p)
-      nonzero |= *p != '0';
-    if (p == digits)
-      return false;
-  }
-  if (p < e && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < e && (*p == '+' || *p == '-'))
-      ++p;
-    const char *digits = p;
-    while (p < e && *p >= '0' && *p <= '9')
-      ++p;
-    if (p == digits)
-      return false;
-  }
-  if (p != e)
+  const char *p = s + (s < e && *s == '-');
+  if (p == e || *p < '0' || *p > '9' || (*p == '0' && p + 1 < e && p[1] >= '0' && p[1] <= '9'))
     return false;
   double d;
   std::from_chars_result r = std::from_chars(s, e, d);
-  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN))
     return false;
-  if (d == 0 ? nonzero : std::fabs(d) < DBL_MIN)
+  const char *dot = static_cast<const char *>(memchr(p, '.', e - p));
+  if (dot && (dot + 1 == e || dot[1] < '0' || dot[1] > '9'))
     return false;
   *out = d;
   return true;
+}
+
+namespace {
+
+known_names *known = nullptr;
+const size_t name_slots = 1024;
+
+// Spreads every bit of h over all bits of the result.
+uint64_t mix(uint64_t h)
+{
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+}  // namespace
+
+known_names::known_names() : outer(known)
+{
+  known = this;
+}
+
+known_names::~known_names()
+{
+  known = outer;
+}
+
+// Bytes that a field name keeps as they are.
+struct name_bytes {
+  bool word[256];
+  constexpr name_bytes() : word()
+  {
+    for (int c = 0; c < 256; ++c)
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+};
+constexpr name_bytes name_byte;
+
+// The slot of a key made only of ASCII letters, digits and "_" and starting
+// with a letter, whose field name is the key itself; null for any other
+// key. The slot holds the name if the key appeared before.
+const char **known_name(const char *js, const jsmntok_t *key)
+{
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(js) + key->start;
+  size_t n = key->end - key->start;
+  if (n == 0 || !name_byte.word[s[0]] || s[0] == '_' || (s[0] >= '0' && s[0] <= '9'))
+    return nullptr;
+  bool word = true;
+  for (size_t i = 1; i < n; ++i)
+    word &= name_byte.word[s[i]];
+  if (!word)
+    return nullptr;
+  // Eight bytes a step; the hash only picks the slot, the name is compared.
+  uint64_t h = n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
+  }
+  uint64_t w = 0;
+  memcpy(&w, s + i, n - i);
+  h = mix(h ^ w);
+  if (known->slots.empty())
+    known->slots.resize(name_slots);
+  std::pair<uint64_t, const char *> &slot = known->slots[h % name_slots];
+  if (slot.first != h || !slot.second || memcmp(slot.second, s, n) || slot.second[n]) {
+    slot.first = h;
+    slot.second = nullptr;
+  }
+  return &slot.second;
 }
 
 namespace {
@@ -104,15 +150,6 @@ struct members {
 };
 
 const int linear_members = 8;
-
-uint64_t mix(uint64_t h)
-{
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  return h ^ (h >> 33);
-}
 
 void init_members(members *m, int size)
 {
@@ -180,7 +217,7 @@ int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
 int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
 {
   for (; i < tok->size; ++i) {
-    char *field = key_name(js, tok + j + 1);
+    const char *field = key_name(js, tok + j + 1);
     j += 1 + add_member(js, tok + j + 2, field, m);
   }
   return j;
@@ -199,7 +236,8 @@ val finish_members(members *m)
 }
 
 // Structures joined as "cell2mat" joins columns of them, stacked downwards,
-// when every element names its fields in element 0's order.
+// when every element names its fields in element 0's order; one column
+// alone is itself.
 bool join_structs(val *elems, size_t n, val *mx)
 {
   size_t dims[2];
@@ -208,6 +246,10 @@ bool join_structs(val *elems, size_t n, val *mx)
   get_dims(elems[0], dims);
   if (dims[1] != 1)
     return false;
+  if (n == 1) {
+    *mx = elems[0];
+    return true;
+  }
   int nf = field_count(elems[0]);
   std::vector<const char *> names(nf), other(nf);
   field_names(elems[0], names.data());
@@ -273,6 +315,11 @@ bool join_numbers(val *elems, size_t n, val *mx)
   int de = ndims(elems[0]);
   std::vector<size_t> e(de);
   get_dims(elems[0], e.data());
+  if (n == 1 && de == 2 && e[0] == 1) {
+    // A row alone is the row itself.
+    *mx = elems[0];
+    return true;
+  }
 
   // The joined array J has the elements' dimensions, at least three, the
   // third one n times longer; the result's dimension 0 is J's last one
@@ -403,7 +450,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     }
     int k = 0, f = 0;
     for (; f < nf; ++f) {
-      char *field = key_name(js, el + k + 1);
+      const char *field = key_name(js, el + k + 1);
       ++k;
       size_t slot = 0;
       bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0

@@ -22,9 +22,11 @@ DEFUN_DLD (varkel, args, , VARKEL_HELP)
   // The characters in column-major order, up to the first NUL.
   charNDArray text = args(0).char_array_value ();
   size_t n = text.numel ();
-  std::unique_ptr<char[]> js (new char[n + 1]);
+  std::unique_ptr<char, void (*) (void *)> js (static_cast<char *> (mem_alloc (n + 1)), mem_free);
+  if (! js)
+    fail ("mxArrayToString()");
   memcpy (js.get (), text.data (), n);
-  js[n] = '\0';
+  js.get ()[n] = '\0';
   size_t jslen = strlen (js.get ());
   if (jslen == 0)
     fail ("Empty JSON.");

@@ -1,10 +1,12 @@
 // The values of the Octave-native function, built directly as Octave's own
 // values: a structure array from one Cell per field, a structure from its
 // field list, numbers filled in place.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <utility>
+#include <vector>
 
 #include <octave/oct.h>
 #include <octave/interpreter.h>
@@ -19,6 +21,45 @@
 
 namespace {
 
+// A field list that structures with the same names share: building one
+// costs a tree of strings, comparing the names costs a pass over them.
+struct shared_fields {
+  uint64_t hash;
+  std::vector<const char *> names;  // the list's own strings, in field order
+  octave_fields fields;
+};
+
+// A short text that recurs (codes, flags, names) is one value, shared.
+const size_t short_text = 24;
+
+struct shared_text {
+  uint64_t hash;
+  size_t n;
+  char bytes[short_text];
+  octave_value text;
+};
+
+// Both tables keep the entry last made in each slot, by hash.
+const size_t list_slots = 1024, text_slots = 2048;
+
+// What one decode shares among its values. An interpreter function that
+// the decode calls may decode too, in a state of its own.
+struct decode_state {
+  decode_state *outer;
+  octave_value yes, no, null, empty;  // empty: the 0x1 double of []
+  std::vector<shared_fields> lists;   // made at the first use
+  std::vector<shared_text> texts;
+};
+
+decode_state *current = nullptr;
+
+uint64_t hash_of(const char *s, size_t n, uint64_t h = 0xcbf29ce484222325ULL)
+{
+  for (size_t i = 0; i < n; ++i)
+    h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ULL;
+  return h;
+}
+
 dim_vector dims_of(int ndims, const size_t *dims)
 {
   dim_vector dv = dim_vector::alloc(ndims < 2 ? 2 : ndims);
@@ -28,7 +69,7 @@ dim_vector dims_of(int ndims, const size_t *dims)
   return dv;
 }
 
-octave_fields fields_of(int nf, const char *const *names)
+octave_fields new_fields(int nf, const char *const *names)
 {
   octave_fields fields;
   for (int f = 0; f < nf; ++f)
@@ -36,16 +77,58 @@ octave_fields fields_of(int nf, const char *const *names)
   return fields;
 }
 
+octave_fields fields_of(int nf, const char *const *names)
+{
+  uint64_t h = hash_of(nullptr, 0);
+  for (int f = 0; f < nf; ++f)
+    h = hash_of(names[f], strlen(names[f]) + 1, h);
+  std::vector<shared_fields> &lists = current->lists;
+  if (lists.empty())
+    lists.resize(list_slots);
+  shared_fields &list = lists[h % list_slots];
+  bool same = list.hash == h && list.names.size() == static_cast<size_t>(nf);
+  for (int f = 0; f < nf && same; ++f)
+    same = !strcmp(list.names[f], names[f]);
+  if (!same) {
+    list.hash = h;
+    list.fields = new_fields(nf, names);
+    list.names.resize(nf);
+    for (auto p = list.fields.begin(); p != list.fields.end(); ++p)
+      list.names[p->second] = p->first.c_str();
+  }
+  return list.fields;
+}
+
+octave_value text_of(const char *s, size_t n)
+{
+  // The MEX host makes an empty text 0x0.
+  charNDArray ch(dim_vector(n ? 1 : 0, n));
+  memcpy(ch.fortran_vec(), s, n);
+  return octave_value(ch, '\'');
+}
+
 }  // namespace
+
+call_scope::call_scope()
+    : state(current = new decode_state{current, true, false, Matrix(), Matrix(0, 1), {}, {}})
+{
+}
+
+call_scope::~call_scope()
+{
+  decode_state *s = static_cast<decode_state *>(state);
+  current = s->outer;
+  delete s;
+}
 
 val new_null()
 {
-  return Matrix();
+  return current->null;
 }
 
 val new_bool(bool b)
 {
-  return b;
+  return b ? current->yes : current->no;
 }
 
 val new_number(double d)
@@ -56,10 +139,20 @@ val new_number(double d)
 val new_string(const char *s)
 {
   size_t n = strlen(s);
-  // The MEX host makes an empty text 0x0.
-  charNDArray ch(dim_vector(n ? 1 : 0, n));
-  memcpy(ch.fortran_vec(), s, n);
-  return octave_value(ch, '\'');
+  if (n > short_text)
+    return text_of(s, n);
+  uint64_t h = hash_of(s, n);
+  std::vector<shared_text> &texts = current->texts;
+  if (texts.empty())
+    texts.resize(text_slots);
+  shared_text &t = texts[h % text_slots];
+  if (t.hash != h || t.n != n || !t.text.is_defined() || memcmp(t.bytes, s, n)) {
+    t.hash = h;
+    t.n = n;
+    memcpy(t.bytes, s, n);
+    t.text = text_of(s, n);
+  }
+  return t.text;
 }
 
 val new_cell(int ndims, const size_t *dims, val *vals)
@@ -97,6 +190,10 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
 // scalar) as it does every value the MEX host hands over.
 val new_doubles(int ndims, const size_t *dims, double **data)
 {
+  if (ndims == 2 && dims[0] == 0 && dims[1] == 1) {
+    *data = nullptr;
+    return current->empty;
+  }
   NDArray a(dims_of(ndims, dims));
   *data = a.fortran_vec();
   return octave_value(new octave_matrix(a));

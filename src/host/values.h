@@ -78,6 +78,14 @@ void warn(const char *text);
 // Where a long decode may be interrupted by the user.
 void interrupt_point();
 
+// Open for the length of one decode: what the host keeps meanwhile (the
+// Octave layer shares field lists and the values true, false and null).
+struct call_scope {
+  call_scope();
+  ~call_scope();
+  void *state;
+};
+
 // Memory for the text and the tokens; null when exhausted.
 void *mem_alloc(size_t bytes);
 void *mem_realloc(void *p, size_t bytes);
