@@ -311,10 +311,11 @@ std::vector<std::string> adversarial()
   t.push_back(times("[[]:", 3000) + times("]", 3001));
   t.push_back(times("[1]:", 5000) + "2,3" + times("]", 2));
 
-  // Random soups of the bytes that steer the tokenizer: many short ones,
-  // and some long bracket-heavy ones.
+  // Random soups of the bytes that steer the tokenizer (blanks of every
+  // kind in runs, the bytes of numbers, control bytes around them): many
+  // short ones, and some long bracket-heavy ones.
   std::mt19937 r(20240611);
-  static const char soup[] = "[]{}:,\"\\a1 \0\x80u";
+  static const char soup[] = "[]{}:,\"\\a1 \0\x80u\t\n\r -./9\x01\x7f";
   static const char brackets[] = "[[[]]]{{}}:,\"a";
   for (int k = 0; k < 40000; ++k) {
     string s(r() % 31, ' ');
