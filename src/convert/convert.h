@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "numbers.h"
 
 // The reference build takes every step through the interpreter as the
 // conversion rules state them; the others may take shortcuts that give the
@@ -39,7 +40,6 @@ struct known_names {
   std::vector<std::pair<uint64_t, const char *>> slots;  // by hash of the key
 };
 const char **known_name(const char *js, const jsmntok_t *key);
-bool parse_number(const char *s, const char *e, double *out);
 int fill_numbers(char *js, jsmntok_t *tok, val *mx);
 bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j);
 bool join_elements(val *elems, size_t n, val *mx);

@@ -1,11 +1,9 @@
-// Shortcuts of the converter: numbers parsed natively, arrays of numbers
+// Shortcuts of the converter: numbers parsed natively (numbers.cpp), arrays of numbers
 // filled straight from the tokens, arrays of like objects built as one
 // structure array, native joins, and each structure made once. Each gives
 // exactly the value of the walk in convert.cpp, and hands back to it where
 // it cannot prove that.
 #include <algorithm>
-#include <charconv>
-#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,28 +13,6 @@
 #include <vector>
 
 #include "convert.h"
-
-// Parses a number of the JSON grammar whose value str2double gives as the
-// correctly rounded double: a finite one, normal or exactly zero. Anything
-// else (overflow, underflow, other spellings) is left to str2double. The
-// parser takes the grammar's forms and a few more, which the checks around
-// it rule out: a leading zero before a digit ("01"), a point with no digit
-// after it ("5.", "1.e5"); it takes no leading "+" or ".".
-bool parse_number(const char *s, const char *e, double *out)
-{
-  const char *p = s + (s < e && *s == '-');
-  if (p == e || *p < '0' || *p > '9' || (*p == '0' && p + 1 < e && p[1] >= '0' && p[1] <= '9'))
-    return false;
-  double d;
-  std::from_chars_result r = std::from_chars(s, e, d);
-  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN))
-    return false;
-  const char *dot = static_cast<const char *>(memchr(p, '.', e - p));
-  if (dot && (dot + 1 == e || dot[1] < '0' || dot[1] > '9'))
-    return false;
-  *out = d;
-  return true;
-}
 
 namespace {
 

@@ -69,12 +69,13 @@ dim_vector dims_of(int ndims, const size_t *dims)
   return dv;
 }
 
+// The names are distinct: each goes into the list's tree in one descent,
+// where adding them one by one would look each up first.
 octave_fields new_fields(int nf, const char *const *names)
 {
-  octave_fields fields;
-  for (int f = 0; f < nf; ++f)
-    fields.getfield(names[f]);
-  return fields;
+  std::vector<const char *> list(names, names + nf);
+  list.push_back(nullptr);
+  return octave_fields(list.data());
 }
 
 octave_fields fields_of(int nf, const char *const *names)

@@ -1,0 +1,157 @@
+// The converter's number parser against the standard library's: for texts
+// of the JSON number grammar, the same double bit for bit wherever the
+// library's value is finite and normal or zero; for every other text, no
+// value. Texts: random doubles written in every precision and style, random
+// digit strings with random exponents, and texts a hair's breadth from the
+// points half-way between two doubles, where rounding is hardest.
+//
+//   numbers_compare [COUNT [SEED]]    COUNT rounds (default 200000)
+#include <cfloat>
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "../../src/convert/numbers.h"
+
+namespace {
+
+bool digit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// The grammar: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+bool json_number(const std::string &t)
+{
+  size_t i = 0, n = t.size();
+  if (i < n && t[i] == '-')
+    ++i;
+  if (i == n || !digit(t[i]))
+    return false;
+  if (t[i] == '0')
+    ++i;
+  else
+    while (i < n && digit(t[i]))
+      ++i;
+  if (i < n && t[i] == '.') {
+    size_t f = ++i;
+    while (i < n && digit(t[i]))
+      ++i;
+    if (i == f)
+      return false;
+  }
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-'))
+      ++i;
+    size_t f = i;
+    while (i < n && digit(t[i]))
+      ++i;
+    if (i == f)
+      return false;
+  }
+  return i == n;
+}
+
+bool expected(const std::string &t, double *out)
+{
+  if (!json_number(t))
+    return false;
+  double d;
+  std::from_chars_result r = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(d) ||
+      (d != 0 && std::fabs(d) < DBL_MIN))
+    return false;
+  *out = d;
+  return true;
+}
+
+long compared = 0, differing = 0;
+
+void check(const std::string &t)
+{
+  double want = 0, got = 0;
+  bool w = expected(t, &want);
+  bool g = parse_number(t.data(), t.data() + t.size(), &got);
+  ++compared;
+  uint64_t wb, gb;
+  memcpy(&wb, &want, 8);
+  memcpy(&gb, &got, 8);
+  if (w != g || (w && wb != gb)) {
+    if (++differing <= 10)
+      printf("differs: \"%s\": parser %s %.17g (%016" PRIx64 "), library %s %.17g (%016" PRIx64 ")\n",
+             t.c_str(), g ? "gives" : "declines", got, gb, w ? "gives" : "declines", want, wb);
+  }
+}
+
+std::string digits(std::mt19937_64 &r, int n, bool lead)
+{
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += static_cast<char>('0' + (i == 0 && lead ? 1 + r() % 9 : r() % 10));
+  return s;
+}
+
+double random_double(std::mt19937_64 &r)
+{
+  for (;;) {
+    uint64_t b = r();
+    double d;
+    memcpy(&d, &b, 8);
+    if (std::isfinite(d))
+      return d;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  long rounds = argc > 1 ? atol(argv[1]) : 200000;
+  std::mt19937_64 r(argc > 2 ? strtoull(argv[2], nullptr, 10) : 1);
+  const char *fixed[] = {"0", "-0", "00", "01", "-01", "0.0", "-0.0", "0e0", "0e-999999", "1", "-1",
+                         "1.", "1.e5", ".5", "-.5", "+1", "-", "", "e5", "1e", "1e+", "1e-", "1E5",
+                         "1e05", "--1", "1.2.3", "0x10", "1_0", "inf", "nan", "1e400", "1e-400",
+                         "4.9e-324", "2.2250738585072014e-308", "2.2250738585072011e-308",
+                         "1.7976931348623157e308", "1.7976931348623159e308", "9007199254740993",
+                         "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+                         "0.000000000000000000000000001", "1e-27", "1e27", "1e28", "99999999999999999999e7"};
+  for (const char *t : fixed)
+    check(t);
+  char buf[128];
+  for (long k = 0; k < rounds; ++k) {
+    // a double in every precision and style
+    double d = random_double(r);
+    int prec = 1 + r() % 20;
+    snprintf(buf, sizeof buf, r() % 2 ? "%.*g" : "%.*e", prec, d);
+    check(buf);
+    // a double of a small exponent, as JSON writers give most numbers
+    d = std::ldexp(static_cast<double>(r() >> 11), -static_cast<int>(r() % 120)) * (r() % 2 ? 1 : -1);
+    snprintf(buf, sizeof buf, "%.*g", static_cast<int>(1 + r() % 19), d);
+    check(buf);
+    // digits, a point and an exponent at random
+    std::string t = r() % 4 ? "" : "-";
+    t += r() % 8 ? digits(r, 1 + r() % 22, true) : "0";
+    if (r() % 2)
+      t += "." + digits(r, 1 + r() % 22, false);
+    if (r() % 2)
+      t += std::string(r() % 2 ? "e" : "E") + (r() % 3 ? "" : r() % 2 ? "+" : "-") +
+           std::to_string(r() % (r() % 4 ? 40 : 400));
+    check(t);
+    // a hair from half-way between two doubles: the midpoint, exact as a
+    // long double, written out and cut to 17 to 26 significant digits
+    d = std::fabs(random_double(r));
+    if (r() % 2)
+      d = std::ldexp(1.0 + static_cast<double>(r() >> 11) * 0x1p-53, static_cast<int>(r() % 180) - 90);
+    long double mid = (static_cast<long double>(d) + std::nextafter(d, INFINITY)) / 2;
+    snprintf(buf, sizeof buf, "%.*Le", static_cast<int>(16 + r() % 10), mid);
+    check(buf);
+  }
+  printf("numbers_compare: %ld texts compared, %ld differing\n", compared, differing);
+  return differing != 0;
+}
