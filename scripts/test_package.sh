@@ -30,16 +30,15 @@ run_octave "
   pkg ('install', '-local', '$tarball');
   pkg ('load', 'varkel');
 
-  % The call must reach the module, and the help must come from the help
-  % file beside it, in the package's architecture folder.
+  % The call must reach the Octave-native function in the package's
+  % architecture folder, with its manual beside it.
   installed = pkg ('list');
   assert (numel (installed) == 1 && strcmp (installed{1}.name, 'varkel'));
   pkgdir = installed{1}.dir;
   where = which ('varkel');
   assert (strncmp (where, pkgdir, numel (pkgdir)), 'varkel comes from %s', where);
   [folder, ~, ext] = fileparts (where);
-  assert (strcmp (ext, '.mex'), 'varkel is %s, not the module', where);
-  assert (exist (fullfile (folder, 'varkel.m'), 'file') == 2, 'no help file beside %s', where);
+  assert (strcmp (ext, '.oct'), 'varkel is %s, not the Octave-native function', where);
   assert (exist (fullfile (folder, 'doc.info'), 'file') == 2, 'no doc.info beside %s', where);
 
   assert (isequal (varkel ('{\"a\":[1,2]}'), struct ('a', [1; 2])));
