@@ -7,7 +7,8 @@ prints the number of each text before decoding it, so a crash (the process
 ends before "done") or a hang (no new number within --timeout seconds)
 belongs to the last number printed; texts after it go to a new process.
 Every text must end in a value or one of the module's own errors, print only
-the module's own notices, and match varkel_reference. Each distinct fault is
+the module's own notices, and give the same outcome in the Octave-native
+function, the MEX module and varkel_reference. Each distinct fault is
 saved under fuzz/crashes/, minimized, and reported; the exit status is 1 when
 there was one.
 
@@ -22,6 +23,7 @@ import hashlib
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -40,12 +42,16 @@ STARTUP = 60  # seconds an interpreter may take to reach the first text
 FAILING = ['str2double', 'cell2mat', 'permute']
 
 
-def command(batch, reference, failing):
-    expr = ("addpath('{0}/build/sanitize'); addpath('{0}/tests'); addpath('{0}/fuzz'); "
-            "fuzz_driver('{1}', {2}, '{3}')").format(ROOT, batch, 'true' if reference else 'false',
-                                                    failing)
+def command(batch, reference, failing, folder):
+    """The interpreter that decodes BATCH, with the MEX module copied into
+    FOLDER as varkel_mex, so that it sits beside the Octave-native varkel."""
+    build = os.path.join(ROOT, 'build', 'sanitize')
+    shutil.copy(os.path.join(build, 'mex', 'varkel.mex'), os.path.join(folder, 'varkel_mex.mex'))
+    expr = ("addpath('{0}/mex'); addpath('{1}'); addpath('{0}'); addpath('{2}/tests'); "
+            "addpath('{2}/fuzz'); fuzz_driver('{3}', {4}, '{5}')").format(
+                build, folder, ROOT, batch, 'true' if reference else 'false', failing)
     return [os.path.join(ROOT, 'scripts', 'sanitized.sh'), 'octave-cli',
-            '--no-gui', '--quiet', '--norc', '--eval', expr]
+            '--no-gui', '--quiet', '--norc', '--no-history', '--eval', expr]
 
 
 def crash_signature(report, status):
@@ -82,7 +88,7 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
         batch = os.path.join(tmp, 'batch.bin')
         gen.write_batch(batch, inputs)
         with open(os.path.join(tmp, 'stderr'), 'w+b') as err:
-            proc = subprocess.Popen(command(batch, reference, failing), stdout=subprocess.PIPE,
+            proc = subprocess.Popen(command(batch, reference, failing, tmp), stdout=subprocess.PIPE,
                                     stderr=err, stdin=subprocess.DEVNULL,
                                     start_new_session=True, env=env)
             current, started = 0, time.monotonic()

@@ -1,23 +1,26 @@
 function fuzz_driver(batch, reference, failing)
-  % Decodes every text of the length-prefixed BATCH file with varkel and,
-  % when REFERENCE is true, with varkel_reference too; when FAILING names an
-  % interpreter function ("str2double", "cell2mat", "permute"), that
-  % function fails throughout, which takes the module down its error paths
-  % with values half built. Prints "K" before text K, so that a watcher knows
-  % which text a crash or a hang belongs to, "F K KIND DETAIL" for a text
-  % whose outcome is not a value or one of the module's own errors (KIND:
-  % error, printed, differs), "= OUTCOME" after each text (the error or
-  % "value", and the notices printed), and "done N" at the end. Values are
-  % compared with the reference's for texts up to 16 KB; longer ones, the
-  % deep nesting, by outcome and printed text alone, as walking 10,000
-  % levels in the interpreter takes seconds.
+  % Decodes every text of the length-prefixed BATCH file with varkel (the
+  % Octave-native function), with varkel_mex (the MEX module, under a name
+  % of its own) and, when REFERENCE is true, with varkel_reference too; when
+  % FAILING names an interpreter function ("str2double", "cell2mat",
+  % "permute"), that function fails throughout, which takes the modules down
+  % their error paths with values half built. Prints "K" before text K, so
+  % that a watcher knows which text a crash or a hang belongs to,
+  % "F K KIND DETAIL" for a text whose outcome is not a value or one of the
+  % module's own errors, or differs between the modules (KIND: error,
+  % printed, differs), "= OUTCOME" after each text (the error or "value",
+  % and the notices printed), and "done N" at the end. Values are compared
+  % for texts up to 16 KB; longer ones, the deep nesting, by outcome and
+  % printed text alone, as walking 10,000 levels in the interpreter takes
+  % seconds.
   fid = fopen(batch, 'r');
   data = fread(fid, Inf, 'uint8=>uint8')';
   fclose(fid);
   if nargin > 2 && ~isempty(failing)
     % varkel asks the interpreter for less than the reference does (no
     % str2double for plain numbers, no cell2mat for what it joins itself),
-    % so with a failing function only the outcome's kind is checked.
+    % so with a failing function the two modules are compared with each
+    % other only.
     with_failing(failing, @() decode_all(data, false));
   else
     decode_all(data, reference);
@@ -48,14 +51,17 @@ function decode_all(data, reference)
     for j = 1:numel(notices)
       rest = strrep(rest, notices{j}, '');
     end
+    [mv, mprinted, merr] = decode(text, 'varkel_mex');
+    compare = numel(text) <= 16384;
     if ~isempty(err) && ~any(strcmp(err, known))
       fault(k, 'error', err);
     elseif ~isempty(rest)
       fault(k, 'printed', rest);
+    elseif ~strcmp(err, merr) || ~strcmp(printed, mprinted) || (compare && ~same_value(v, mv))
+      fault(k, 'differs', sprintf('varkel: %s / varkel_mex: %s', outcome, outcome_of(merr)));
     elseif reference
       [rv, rprinted, rerr] = decode(text, 'varkel_reference');
-      if ~strcmp(err, rerr) || ~strcmp(printed, rprinted) ...
-         || (numel(text) <= 16384 && ~same_value(v, rv))
+      if ~strcmp(err, rerr) || ~strcmp(printed, rprinted) || (compare && ~same_value(v, rv))
         fault(k, 'differs', sprintf('varkel: %s / reference: %s', outcome, outcome_of(rerr)));
       end
     end
