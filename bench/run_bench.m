@@ -1,74 +1,76 @@
 function run_bench(octave)
-  % Times varkel beside jsondecode (and varkel_reference on the real
-  % documents) in this one process, measures the peak memory of decoding each
-  % real document in a fresh OCTAVE process (default octave-cli) under
-  % /usr/bin/time, and shows how decode time grows with a document ten times
-  % the size. Times are medians over rounds in which the decoders take turns.
+  % Times varkel (the Octave-native function), the MEX module (as
+  % varkel_mex) and jsondecode in this one process on the documents of
+  % data/bench and on generated ones; measures the peak memory of decoding
+  % each real document in a fresh OCTAVE process (default octave-cli) under
+  % /usr/bin/time; and shows how decode time grows with a document ten times
+  % the size. Times are medians over rounds in which the decoders take
+  % turns. Needs build/ (and build/mex/) on the path.
   if nargin < 1
     octave = 'octave-cli';
   end
   root = fileparts(fileparts(mfilename('fullpath')));
-  data = fullfile(root, '..', 'shared', 'data', 'bench');
-  files = dir(fullfile(data, '*.json'));
-  if isempty(files)
-    error('no documents in %s', data);
-  end
+  build = fullfile(root, 'build');
+  files = dir(fullfile(root, 'data', 'bench', '*.json'));
   machine();
-  vk = @varkel;
-  jd = @jsondecode;
-  ref = @varkel_reference;
-  % the first call of a module loads it
-  cellfun(@(f) f('[1]'), {vk, jd, ref}, 'UniformOutput', false);
-
-  printf('\ndecode time, ms (median of the rounds; rounds in brackets)\n');
-  printf('%-26s %8s %16s %16s %16s %9s  %s\n', 'document', 'MB', 'varkel', 'jsondecode', ...
-         'reference', 'vk/jd', 'varkel gives');
-  docs = {};
-  for k = 1:numel(files)
-    docs(end + 1, :) = {files(k).name, fileread(fullfile(data, files(k).name)), true};
-  end
-  docs(end + 1, :) = {'1000x1000 numbers', matrix_text(1000), false};
-  docs(end + 1, :) = {'100,000 like objects', objects_text(100000), false};
-  docs(end + 1, :) = {'100,000 keys', keys_text(100000), false};
-  base = zeros(rows(docs), 2);
-  for k = 1:rows(docs)
-    fns = {vk, jd};
-    if docs{k, 3}
-      fns{3} = ref;
+  % The MEX module, under a name of its own beside the Octave-native varkel.
+  mex = tempname();
+  mkdir(mex);
+  copyfile(fullfile(build, 'mex', 'varkel.mex'), fullfile(mex, 'varkel_mex.mex'));
+  addpath(mex);
+  unwind_protect
+    fns = {@varkel, @varkel_mex, @jsondecode};
+    cellfun(@(f) f('[1]'), fns, 'UniformOutput', false);  % loads the modules
+    docs = cell(0, 2);
+    for k = 1:numel(files)
+      docs(end + 1, :) = {files(k).name, fileread(fullfile(files(k).folder, files(k).name))};
     end
-    [t, n, v] = time_decoders(docs{k, 2}, fns, [7 7 3]);
-    base(k, :) = t(1:2);
-    cols = arrayfun(@(j) sprintf('%9.1f (%d)', t(j), n(j)), 1:numel(t), 'UniformOutput', false);
-    cols(end + 1:3) = {''};
-    printf('%-26s %8.1f %16s %16s %16s %9.2f  %s\n', docs{k, 1}, numel(docs{k, 2}) / 2^20, ...
-           cols{:}, t(1) / t(2), describe(v));
-    clear v
-    fflush(stdout);
-  end
+    docs(end + 1, :) = {'1000x1000 numbers', matrix_text(1000)};
+    docs(end + 1, :) = {'100,000 objects with tags', objects_text(100000, true)};
+    docs(end + 1, :) = {'100,000 like objects', objects_text(100000, false)};
+    docs(end + 1, :) = {'one object of 100,000 keys', keys_text(100000)};
 
-  printf('\npeak memory of decoding a document alone, MB (max RSS less that of a run\n');
-  printf('that only reads the file; median of 3 runs)\n');
-  printf('%-26s %8s %10s %10s %9s\n', 'document', 'MB', 'varkel', 'jsondecode', 'vk/jd');
-  for k = 1:numel(files)
-    file = fullfile(data, files(k).name);
-    m = peak_memory(octave, fullfile(root, 'build'), file);
-    printf('%-26s %8.1f %10.1f %10.1f %9.2f\n', files(k).name, files(k).bytes / 2^20, m(1), m(2), ...
-           m(1) / m(2));
-    fflush(stdout);
-  end
+    printf('\ndecode time, ms (median of the rounds; rounds in brackets) and ratios to jsondecode\n');
+    printf('%-28s %7s %14s %14s %14s %8s %8s  %s\n', 'document', 'MB', 'varkel', 'MEX module', ...
+           'jsondecode', 'varkel', 'MEX', 'varkel gives');
+    for k = 1:rows(docs)
+      [t, n, v] = time_decoders(docs{k, 2}, fns, [9 5 9]);
+      cols = arrayfun(@(j) sprintf('%8.1f (%d)', t(j), n(j)), 1:3, 'UniformOutput', false);
+      printf('%-28s %7.1f %14s %14s %14s %8.2f %8.2f  %s\n', docs{k, 1}, numel(docs{k, 2}) / 2^20, ...
+             cols{:}, t(1) / t(3), t(2) / t(3), describe(v));
+      clear v
+      fflush(stdout);
+    end
 
-  printf('\ngrowth of decode time with ten times the document\n');
-  printf('%-40s %10s %10s\n', 'documents', 'varkel', 'jsondecode');
-  for k = 1:numel(files)
-    one = ['[' docs{k, 2} ']'];
-    ten = ['[' strjoin(repmat(docs(k, 2), 1, 10), ',') ']'];
-    t1 = time_decoders(one, {vk, jd}, [7 7]);
-    t10 = time_decoders(ten, {vk, jd}, [7 7]);
-    printf('%-40s %10.2f %10.2f\n', ['10 vs 1 copies of ' files(k).name], t10 ./ t1);
-    fflush(stdout);
-  end
-  t1 = time_decoders(keys_text(10000), {vk, jd}, [7 7]);
-  printf('%-40s %10.2f %10.2f\n', '100,000 vs 10,000 keys', base(end, :) ./ t1);
+    printf('\npeak memory of decoding a document alone, MB (max RSS less that of a run\n');
+    printf('that only reads the file; median of 3 runs)\n');
+    printf('%-28s %7s %10s %10s %10s %8s\n', 'document', 'MB', 'varkel', 'MEX module', 'jsondecode', ...
+           'varkel');
+    for k = 1:numel(files)
+      m = peak_memory(octave, build, mex, fullfile(files(k).folder, files(k).name));
+      printf('%-28s %7.1f %10.1f %10.1f %10.1f %8.2f\n', files(k).name, files(k).bytes / 2^20, m, ...
+             m(1) / m(3));
+      fflush(stdout);
+    end
+
+    printf('\ngrowth of decode time with ten times the document\n');
+    printf('%-40s %10s %10s %10s\n', 'documents', 'varkel', 'MEX module', 'jsondecode');
+    for k = 1:numel(files)
+      one = ['[' docs{k, 2} ']'];
+      ten = ['[' strjoin(repmat(docs(k, 2), 1, 10), ',') ']'];
+      t1 = time_decoders(one, fns, [9 5 9]);
+      t10 = time_decoders(ten, fns, [9 5 9]);
+      printf('%-40s %10.2f %10.2f %10.2f\n', ['10 vs 1 copies of ' files(k).name], t10 ./ t1);
+      fflush(stdout);
+    end
+    t1 = time_decoders(keys_text(10000), fns, [9 5 9]);
+    t10 = time_decoders(keys_text(100000), fns, [9 5 9]);
+    printf('%-40s %10.2f %10.2f %10.2f\n', '100,000 vs 10,000 keys', t10 ./ t1);
+  unwind_protect_cleanup
+    rmpath(mex);
+    delete(fullfile(mex, 'varkel_mex.mex'));
+    rmdir(mex);
+  end_unwind_protect
 end
 
 function machine()
@@ -124,10 +126,14 @@ function text = matrix_text(n)
   text = ['[' strjoin(lines, ',') ']'];
 end
 
-function text = objects_text(n)
+% N records alike, each with a two-string array when TAGS is true.
+function text = objects_text(n, tags)
   id = 1:n;
-  text = sprintf('{"id":%d,"name":"x%d","score":%g,"ok":true},{"id":%d,"name":"x%d","score":%g,"ok":false},', ...
-                 [id(1:2:end); id(1:2:end); id(1:2:end) / 8; id(2:2:end); id(2:2:end); id(2:2:end) / 8]);
+  record = '{"id":%d,"name":"x%d","score":%g,"ok":%s%s},';
+  tail = {'', ',"tags":["a","b"]'}{1 + tags};
+  ok = {'true', 'false'}(1 + mod(id, 2));
+  parts = [num2cell(id); num2cell(id); num2cell(id / 8); ok; repmat({tail}, 1, n)];
+  text = sprintf(record, parts{:});
   text = ['[' text(1:end - 1) ']'];
 end
 
@@ -136,16 +142,18 @@ function text = keys_text(n)
   text = ['{' text(1:end - 1) '}'];
 end
 
-% Max RSS in MB, less the baseline's, of decoding FILE with varkel and with
-% jsondecode, each in a process of its own.
-function mb = peak_memory(octave, build, file)
-  read = sprintf('t = fileread(''%s'');', file);
-  codes = {read, [read ' v = varkel(t);'], [read ' v = jsondecode(t);']};
+% Max RSS in MB, less the baseline's, of decoding FILE with varkel, the MEX
+% module and jsondecode, each in a process of its own.
+function mb = peak_memory(octave, build, mex, file)
+  read = sprintf('addpath(''%s''); addpath(''%s''); t = fileread(''%s'');', ...
+                 fullfile(build, 'mex'), build, file);
+  codes = {read, [read ' v = varkel(t);'], ...
+           [read sprintf(' addpath(''%s''); v = varkel_mex(t);', mex)], [read ' v = jsondecode(t);']};
   kb = zeros(3, numel(codes));
   for r = 1:3
     for c = 1:numel(codes)
-      cmd = sprintf('/usr/bin/time -v %s --no-gui --quiet --eval "addpath(''%s''); %s" 2>&1', ...
-                    octave, build, codes{c});
+      cmd = sprintf('/usr/bin/time -v %s --no-gui --quiet --norc --no-history --eval "%s" 2>&1', ...
+                    octave, codes{c});
       [~, out] = system(cmd);
       tok = regexp(out, 'Maximum resident set size \(kbytes\): (\d+)', 'tokens', 'once');
       if isempty(tok)
@@ -155,5 +163,5 @@ function mb = peak_memory(octave, build, file)
     end
   end
   kb = median(kb, 1);
-  mb = (kb(2:3) - kb(1)) / 1024;
+  mb = (kb(2:end) - kb(1)) / 1024;
 end

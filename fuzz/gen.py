@@ -25,7 +25,7 @@ KEYS = [b'a', b'b', b'a b', b'aB', b'', b' ', b'x', b'_id', b'1st', b'$ref', b'm
 SPACES = [b'', b'', b'', b' ', b'\n', b'\t', b'\r\n', b'  ']
 
 _root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DATA = os.path.join(_root, '..', 'shared', 'data')
+DATA = os.path.join(_root, 'data')
 
 
 def load_seeds():

@@ -43,7 +43,7 @@ if isnan(n)
   n = 10000;
 end
 root = fileparts(fileparts(mfilename('fullpath')));
-citm = fileread(fullfile(root, '..', 'shared', 'data', 'bench', 'citm_catalog.json'));
+citm = fileread(fullfile(root, 'data', 'bench', 'citm_catalog.json'));
 many = ['[' sprintf('%d,', 1:5000) '1'];   % fails after 5001 tokens
 deep = repmat('[', 1, 20000);   % fails once the open containers pass the bound
 late = ['{"a":{"b":[' repmat('1,', 1, 2000) '2]},"c":"x"'];  % fails after 2005 tokens

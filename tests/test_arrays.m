@@ -88,7 +88,7 @@
 
 ## The three real documents, checked against values read off the files.
 %!test
-%! data = fullfile(fileparts(which('run_tests')), '..', '..', 'shared', 'data', 'bench');
+%! data = fullfile(fileparts(which('run_tests')), '..', 'data', 'bench');
 %! c = varkel(fileread(fullfile(data, 'canada.json')));
 %! assert(c.type, 'FeatureCollection');
 %! assert(c.features.properties.name, 'Canada');

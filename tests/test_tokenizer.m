@@ -6,7 +6,7 @@
 
 %!test
 %! root = fileparts(fileparts(which('run_tests')));
-%! data = fullfile(root, '..', 'shared', 'data');
+%! data = fullfile(root, 'data');
 %! prog = fullfile(root, 'build', 'tokenizer_compare');
 %! [status, out] = system(sprintf('env -u LD_PRELOAD make -s -C "%s" -f tests/tokenizer/tokenizer.mk build/tokenizer_compare 2>&1', root));
 %! assert(status == 0, '%s', out);

@@ -15,7 +15,7 @@ tokenizer_dir := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 JSMN_DEBIAN := /usr/include/jsmn.h
 TOKENIZER_CXX ?= g++
 TOKENIZER_CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -pthread
-TOKENIZER_DOCS ?= ../shared/data/bench ../shared/data/jsonchecker
+TOKENIZER_DOCS ?= data/bench data/jsonchecker
 TOKENIZER_MAX_WALK ?= 1e9
 COUNT ?= 100000
 SEED ?=
