@@ -4,7 +4,8 @@
 # canada.json. ADV_BUILD is the folder that holds varkel (varkel.oct or
 # varkel.mex), ADV_DATA the one that holds bench/canada.json; ADV_SHAPES, a
 # comma-separated list of shape names, runs only those. Usable on its own
-# (make -f bench/adversarial.mk adversarial) or included by the Makefile.
+# (make -f bench/adversarial.mk adversarial) or included by the Makefile,
+# after its first target, which stays the default.
 ADV_ROOT := $(abspath $(dir $(lastword $(MAKEFILE_LIST)))..)
 OCTAVE ?= octave-cli
 ADV_MB ?= 2

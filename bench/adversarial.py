@@ -4,7 +4,8 @@
 Each shape is generated at MB and at 4 x MB megabytes (2^20 bytes) and
 decoded by each decoder in an interpreter of its own (bench/adversarial_run.m),
 so that a crash or a hang ends one process, not the benchmark. A process
-that outlives --timeout seconds is killed and reported as a timeout. For
+that outlives --timeout seconds is killed and reported as a timeout, and
+that decoder is not run on the larger text of that shape. For
 every text a third process only reads the text: the peak resident memory of
 a decoding process (VmHWM, read right after the decode) less that one's is
 what the decode itself took.
@@ -27,7 +28,6 @@ import random
 import re
 import shutil
 import signal
-import statistics
 import string
 import subprocess
 import sys
@@ -253,6 +253,10 @@ def main():
     if not module:
         sys.exit('adversarial: no varkel.oct or varkel.mex in %s (make all)' % args.build)
     wanted = [s for s in args.shapes.split(',') if s]
+    unknown = set(wanted) - {s[0] for s in SHAPES}
+    if unknown:
+        sys.exit('adversarial: no shape %s; the shapes: %s' % (
+            ', '.join(sorted(unknown)), ', '.join(s[0] for s in SHAPES)))
     shapes = [s for s in SHAPES if not wanted or s[0] in wanted]
     sizes = [args.mb, 4 * args.mb]
 
