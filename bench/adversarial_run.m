@@ -6,7 +6,7 @@ function adversarial_run(decoder, text_file, canada_file)
   % baseline that the driver subtracts. Lines start with "@adv " for the
   % driver; one that never comes tells it the process died first.
   text = fileread(text_file);
-  % Loading the modules is no part of any decode: every process, the
+  % Loading the modules is not decoding: every process, the
   % baseline too, has them loaded before its peak counts.
   varkel('[1]');
   jsondecode('[1]');
