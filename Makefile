@@ -4,6 +4,12 @@
 # varkel_reference on COUNT random texts from seed SEED (default: the clock).
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
+# Every interpreter started here leaves the user's own startup files and
+# history alone.
+RUN = $(OCTAVE) --no-gui --quiet --norc --no-history
+# The modules of a build folder on the path: varkel is the Octave-native
+# function, varkel_reference comes from mex/.
+USE = addpath('$(CURDIR)/$(1)/mex'); addpath('$(CURDIR)/$(1)');
 # Sources and flags come from the file that the package build uses too.
 include src/module.mk
 FLAGS := $(VARKEL_CXXFLAGS)
@@ -62,7 +68,7 @@ sanitize: $(call MODULES,build/sanitize)
 
 demo: deps
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/examples/demo.m')"
+	@$(RUN) --eval "$(call USE,build) run('$(CURDIR)/examples/demo.m')"
 
 # A short fuzzing campaign first; the suite's "N passed, N failed" stays the
 # last line, and either failing fails the target.
@@ -70,12 +76,12 @@ test: deps
 	@$(MAKE) --no-print-directory all sanitize
 	@status=0; \
 	python3 fuzz/fuzz.py --seconds 30 || status=1; \
-	$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(run_tests())" || status=1; \
+	$(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build'))" || status=1; \
 	exit $$status
 
 test-sanitize: deps
 	@$(MAKE) --no-print-directory sanitize
-	@scripts/sanitized.sh $(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build/sanitize'); addpath('$(CURDIR)/tests'); exit(run_tests())"
+	@scripts/sanitized.sh $(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build/sanitize'))"
 
 # Time-bounded: SECONDS of decoding in WORKERS interpreters, then the
 # minimizing of whatever failed.
@@ -85,14 +91,17 @@ fuzz: deps
 
 soak: deps
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); run('$(CURDIR)/fuzz/soak.m')"
+	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/tests'); run('$(CURDIR)/fuzz/soak.m')"
 
-# BIG_LIMIT_MB, when set, bounds the interpreter's address space, to see
-# what running out of memory gives.
+# A document of BIG_MB megabytes, decoded by varkel and by jsondecode, each
+# in an interpreter of its own. BIG_LIMIT_MB, when set, bounds the
+# interpreters' address space, to see what running out of memory gives.
 big: deps
 	@$(MAKE) --no-print-directory all
-	@$(if $(BIG_LIMIT_MB),ulimit -v $$(( $(BIG_LIMIT_MB) * 1024 )) &&) \
-	$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); run('$(CURDIR)/fuzz/big.m')"
+	@for decoder in varkel jsondecode; do \
+	  ($(if $(BIG_LIMIT_MB),ulimit -v $$(( $(BIG_LIMIT_MB) * 1024 )) &&) \
+	   $(RUN) --eval "$(call USE,build) decoder = '$$decoder'; run('$(CURDIR)/fuzz/big.m')") || exit 1; \
+	done
 
 # The package that `pkg install` takes: the layout that Octave's package
 # manager expects, with the module's sources under src/.
@@ -114,11 +123,15 @@ test-package: deps
 bench:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/bench'); run_bench('$(OCTAVE)')"
+	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_bench('$(OCTAVE)')"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all
-	@$(OCTAVE) --no-gui --quiet --eval "addpath('$(CURDIR)/build'); addpath('$(CURDIR)/tests'); exit(diff_long($(COUNT), [$(SEED)]))"
+	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/tests'); exit(diff_long($(COUNT), [$(SEED)]))"
+
+# The comparisons of the tokenizer and of the number parser with their
+# references, `make adversarial`, and their longer runs.
+include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk
 
 clean:
 	rm -rf build varkel-*.tar.gz

@@ -1,9 +1,12 @@
-## A generated document of BIG_MB megabytes (default 200): an array of
-## objects alike, each with two numbers, a string, a boolean and a pair, so
-## that the whole converts into one structure array. Prints the time, the
-## peak resident memory (VmHWM) and the outcome: a value, or an error that
-## says what ran out. Then a text one byte longer than the length bound.
-## Run with `make big` (build/ on the path).
+## A generated document of BIG_MB megabytes (default 160): an array of
+## records alike, each with two numbers, a string, a boolean, a pair of
+## strings and a pair of numbers, which varkel turns into one structure
+## array. Decodes it with the function named by `decoder` (varkel or
+## jsondecode; default varkel) and prints the time, the peak resident memory
+## (VmHWM) and the outcome: a value, or an error that says what ran out. For
+## varkel, then a text one byte longer than the length bound. Run with
+## `make big` (build/ on the path), which runs each decoder in an
+## interpreter of its own.
 
 1;
 function kb = status_kb(field)
@@ -11,42 +14,52 @@ function kb = status_kb(field)
   kb = sscanf(regexp(status, [field ':\s*(\d+)'], 'tokens', 'once'){1}, '%d');
 end
 
+if ~exist('decoder', 'var')
+  decoder = 'varkel';
+end
 mb = str2double(getenv('BIG_MB'));
 if isnan(mb)
-  mb = 200;
+  mb = 160;
 end
-record = '{"id":%d,"value":%d.25,"name":"item %d","ok":true,"pair":[%d,-1.5]},';
-n = ceil(mb * 2^20 / numel(sprintf(record, 1e5 * [1 1 1 1])));
+record = '{"id":%d,"name":"item%d","score":%.15g,"ok":true,"tags":["a","b"],"pos":[%.15g,%.15g]},';
+## records of ids spread over the range, to size the text
+n = 1e6;
+ids = round(linspace(1, n, 1000));
+n = ceil(mb * 2^20 / (numel(sprintf(record, [ids; ids; ids * 0.37; ids / (n + 1); 1 - ids / (n + 1)])) / 1000));
 ids = 1:n;
-text = sprintf(record, [ids; ids; ids; ids]);
+text = sprintf(record, [ids; ids; ids * 0.37; ids / (n + 1); 1 - ids / (n + 1)]);
 text = ['[' text(1:end - 1) ']'];
 clear ids
-printf('document: %.1f MB, %d objects; resident before decoding %.0f MB\n', ...
-       numel(text) / 2^20, n, status_kb('VmRSS') / 1024);
+printf('%s: document of %.1f MB, %d records; resident before decoding %.0f MB\n', ...
+       decoder, numel(text) / 2^20, n, status_kb('VmRSS') / 1024);
 fflush(stdout);
 tic;
 try
-  v = varkel(text);
+  v = feval(decoder, text);
   outcome = sprintf('%s %s', mat2str(size(v)), class(v));
 catch e
   outcome = ['error: ' e.message];
 end
-printf('decoded in %.1f s, peak resident %.0f MB: %s\n', toc, status_kb('VmHWM') / 1024, outcome);
+printf('%s: decoded in %.1f s, peak resident %.0f MB: %s\n', decoder, toc, ...
+       status_kb('VmHWM') / 1024, outcome);
+fflush(stdout);
 if exist('v', 'var') && isstruct(v)
   assert(v(end).id, n);
-  assert(v(end).pair, [n; -1.5]);
+  assert(v(end).tags, {'a'; 'b'});
 end
 clear v text
 
-## One byte past what the tokenizer's int positions can address.
-text = repmat(' ', 1, 2^31);
-text(end) = '1';
-tic;
-try
-  varkel(text);
-  outcome = 'a value';
-catch e
-  outcome = ['error: ' e.message];
+if strcmp(decoder, 'varkel')
+  ## One byte past what the tokenizer's int positions can address.
+  text = repmat(' ', 1, 2^31);
+  text(end) = '1';
+  tic;
+  try
+    varkel(text);
+    outcome = 'a value';
+  catch e
+    outcome = ['error: ' e.message];
+  end
+  printf('varkel: text of 2^31 bytes: %s in %.1f s, peak resident %.0f MB\n', outcome, toc, ...
+         status_kb('VmHWM') / 1024);
 end
-printf('text of 2^31 bytes: %s in %.1f s, peak resident %.0f MB\n', outcome, toc, ...
-       status_kb('VmHWM') / 1024);

@@ -104,10 +104,7 @@ bool enlarge(void **block, size_t *count, size_t size, size_t limit)
 // Tokenizes the text into t, returning the number of tokens.
 int parse(const char *js, size_t jslen, tokens *t)
 {
-  // Token positions are ints inside the tokenizer.
-  if (jslen > INT_MAX)
-    fail("JSON text too long.");
-
+  check_length(jslen);
   jsmn_parser parser;
   jsmn_init(&parser);
   size_t tokcount = 2, depth_room = 16;
@@ -154,6 +151,13 @@ int parse(const char *js, size_t jslen, tokens *t)
 }
 
 }  // namespace
+
+// Token positions are ints inside the tokenizer.
+void check_length(size_t jslen)
+{
+  if (jslen > INT_MAX)
+    fail("JSON text too long.");
+}
 
 void decode(char *js, size_t jslen, val *out)
 {

@@ -10,29 +10,32 @@
 
 // The function's installer, which Octave looks up by name, is exported.
 #pragma GCC visibility push(default)
-DEFUN_DLD (varkel, args, , VARKEL_HELP)
+DEFUN_DLD(varkel, args, , VARKEL_HELP)
 {
-  if (args.length () == 0)
-    fail ("Not enough input arguments.");
-  if (args.length () > 1)
-    fail ("Too many input arguments.");
-  if (! args(0).is_string ())
-    fail ("Input must be a string.");
+  if (args.length() == 0)
+    fail("Not enough input arguments.");
+  if (args.length() > 1)
+    fail("Too many input arguments.");
+  if (!args(0).is_string())
+    fail("Input must be a string.");
 
-  // The characters in column-major order, up to the first NUL.
-  charNDArray text = args(0).char_array_value ();
-  size_t n = text.numel ();
-  std::unique_ptr<char, void (*) (void *)> js (static_cast<char *> (mem_alloc (n + 1)), mem_free);
-  if (! js)
-    fail ("mxArrayToString()");
-  memcpy (js.get (), text.data (), n);
-  js.get ()[n] = '\0';
-  size_t jslen = strlen (js.get ());
+  // The characters in column-major order, up to the first NUL, copied
+  // once their length is known to be one the tokenizer takes.
+  charNDArray text = args(0).char_array_value();
+  const char *data = text.data();
+  const char *nul = static_cast<const char *>(memchr(data, '\0', text.numel()));
+  size_t jslen = nul ? nul - data : text.numel();
   if (jslen == 0)
-    fail ("Empty JSON.");
+    fail("Empty JSON.");
+  check_length(jslen);
+  std::unique_ptr<char, void (*)(void *)> js(static_cast<char *>(mem_alloc(jslen + 1)), mem_free);
+  if (!js)
+    fail("mxArrayToString()");
+  memcpy(js.get(), data, jslen);
+  js.get()[jslen] = '\0';
 
   octave_value v;
-  decode (js.get (), jslen, &v);
-  return ovl (v);
+  decode(js.get(), jslen, &v);
+  return ovl(v);
 }
 #pragma GCC visibility pop
