@@ -7,7 +7,9 @@
 %!   'true', true;  't', true;  'tomato', true
 %!   'false', false;  'f', false;  'fish', false
 %!   'True', NaN;  'NULL', NaN;  'NaN', NaN;  'Inf', Inf;  '-Inf', -Inf;  'abc', NaN
-%!   '42', 42;  '-1.5e3', -1500;  '0.1', 0.1;  '1e-400', 0;  '2e308', NaN
+%!   '42', 42;  '-1.5e3', -1500;  '0.1', 0.1;  '1e-400', 0;  '4.9e-324', 4.9e-324
+%!   '2e308', Inf;  '-1e400', -Inf;  'Infinity', Inf;  '-Infinity', -Inf;  '+Infinity', Inf
+%!   'infinity', NaN;  'INF', Inf;  '+inf', Inf;  '-NaN', -NaN;  'NA', NA
 %!   '1i', 1i;  '\n', NaN
 %!   '"plain"', 'plain';  '""', ''
 %!   '"a\nb"', ['a' char(10) 'b']
@@ -22,6 +24,9 @@
 %!   assert(strcmp(class(v), class(cases{k, 2})) && isequaln(v, cases{k, 2}), '%s', cases{k, 1});
 %! end
 %! assert(size(varkel('null')), [0 0]);
+%! ## NaN keeps its sign, and NA its own bit pattern, as str2double gives them
+%! assert(typecast([varkel('-NaN'), varkel('NA'), varkel('NaN')], 'uint64'), ...
+%!        typecast([-NaN, NA, NaN], 'uint64'));
 %! assert(size(varkel('""')), [0 0]);
 %! assert(1 / varkel('-0'), -Inf);
 
@@ -44,11 +49,20 @@
 %!   assert(isempty(err) && isequaln(v, cases{k, 2}) && strcmp(printed, cases{k, 3}), '%s', cases{k, 1});
 %! end
 
-## A failing str2double ends the call with its own message. varkel asks it
-## only for what is not a plain finite number.
+## Numbers beyond the range of doubles are infinite, as rounding makes them,
+## and so is "Infinity", which JSON writers give for an infinite value: in
+## the reference too, and without asking str2double.
 %!test
-%! for c = {{'varkel_reference', '[1, 2]'}, {'varkel', '[1, NaN]'}}
+%! for fn = {'varkel', 'varkel_reference'}
+%!   [v, ~, err] = with_failing('str2double', @() decode('[2e308, -1e400, Infinity, -Infinity, 1.5e999999]', fn{1}));
+%!   assert(isempty(err) && isequal(v, [Inf; -Inf; Inf; -Inf; Inf]), fn{1});
+%! end
+
+## A failing str2double ends the call with its own message. varkel asks it
+## only for words whose value it does not know, such as complex numbers.
+%!test
+%! for c = {{'varkel_reference', '[1, 2]'}, {'varkel', '[1, 1i]'}}
 %!   [~, ~, err] = with_failing('str2double', @() decode(c{1}{2}, c{1}{1}));
 %!   assert(err, 'Conversion from string to double failed.');
 %! end
-%! assert(varkel('[1, NaN]'), [1; NaN]);
+%! assert(varkel('[1, 1i]'), [1; 1i]);

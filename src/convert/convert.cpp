@@ -56,8 +56,11 @@ int primitive(char *js, jsmntok_t *tok, val *mx)
     case 't': *mx = new_bool(true); return 1;
     case 'f': *mx = new_bool(false); return 1;
   }
+  // The shortcut reads every number and word whose value str2double would
+  // give; both builds mend the words that str2double reads plainly wrong.
+  const char *s = js + tok->start, *e = js + tok->end;
   double d;
-  if (fast && parse_number(js + tok->start, js + tok->end, &d)) {
+  if (fast ? parse_number(s, e, &d) : mended_number(s, e, &d)) {
     *mx = new_number(d);
     return 1;
   }

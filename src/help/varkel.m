@@ -41,8 +41,9 @@
 % An unquoted word is classified by its first letter: @code{n@dots{}} is
 % @code{null}, @code{t@dots{}} @code{true}, @code{f@dots{}} @code{false};
 % any other word, such as a number, @code{NaN} or @code{-Inf}, is
-% converted by @code{str2double}, which gives NaN for words that are not
-% numbers (and for numbers beyond the range of doubles).
+% converted as @code{str2double} converts it, which gives NaN for words
+% that are not numbers.  A number beyond the range of doubles
+% (@code{1e400}) is infinite, and so is @code{Infinity}.
 %
 % Keys become field names.  ASCII letters and digits are kept.  Spaces
 % and tabs are dropped, and a lower-case letter right after one is

@@ -1,13 +1,16 @@
-// The converter's number parser against the standard library's: for texts
-// of the JSON number grammar, the same double bit for bit wherever the
-// library's value is finite and normal or zero; for every other text, no
-// value. Texts: random doubles written in every precision and style, random
-// digit strings with random exponents, and texts a hair's breadth from the
-// points half-way between two doubles, where rounding is hardest.
+// The converter's reading of numbers against the C library's strtod, which
+// rounds correctly: for texts of the JSON number grammar, the same double
+// bit for bit, an infinity beyond the largest double and a zero below the
+// smallest; for the words NaN and Inf in their spellings and Infinity, their
+// values; for every other text, no value. The mended reading (both builds)
+// gives a value only for the grammar's numbers beyond the doubles and for
+// Infinity. Texts: random doubles written in every precision and style,
+// random digit strings with random exponents, texts a hair's breadth from
+// the points half-way between two doubles, where rounding is hardest, and
+// the words.
 //
 //   numbers_compare [COUNT [SEED]]    COUNT rounds (default 200000)
 #include <cfloat>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -60,12 +63,30 @@ bool json_number(const std::string &t)
 
 bool expected(const std::string &t, double *out)
 {
-  if (!json_number(t))
+  if (json_number(t)) {
+    *out = strtod(t.c_str(), nullptr);
+    return true;
+  }
+  size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+');
+  std::string w = t.substr(sign);
+  double s = t[0] == '-' ? -1 : 1;
+  std::string lower = w;
+  for (char &c : lower)
+    c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+  if (w == "NaN")
+    *out = std::copysign(NAN, s);
+  else if (lower == "inf" || w == "Infinity")
+    *out = s * INFINITY;
+  else
     return false;
+  return true;
+}
+
+// The mended reading: the grammar's numbers beyond the doubles, Infinity.
+bool expected_mended(const std::string &t, double *out)
+{
   double d;
-  std::from_chars_result r = std::from_chars(t.data(), t.data() + t.size(), d);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(d) ||
-      (d != 0 && std::fabs(d) < DBL_MIN))
+  if (!expected(t, &d) || !std::isinf(d) || (!json_number(t) && t.find("Infinity") == std::string::npos))
     return false;
   *out = d;
   return true;
@@ -73,20 +94,33 @@ bool expected(const std::string &t, double *out)
 
 long compared = 0, differing = 0;
 
+bool same(bool w, double want, bool g, double got)
+{
+  uint64_t wb, gb;
+  memcpy(&wb, &want, 8);
+  memcpy(&gb, &got, 8);
+  return w == g && (!w || wb == gb);
+}
+
+void report(const char *what, const std::string &t, bool w, double want, bool g, double got)
+{
+  if (++differing <= 10)
+    printf("differs (%s): \"%s\": module %s %.17g, library %s %.17g\n", what, t.c_str(),
+           g ? "gives" : "declines", got, w ? "gives" : "declines", want);
+}
+
 void check(const std::string &t)
 {
   double want = 0, got = 0;
   bool w = expected(t, &want);
   bool g = parse_number(t.data(), t.data() + t.size(), &got);
   ++compared;
-  uint64_t wb, gb;
-  memcpy(&wb, &want, 8);
-  memcpy(&gb, &got, 8);
-  if (w != g || (w && wb != gb)) {
-    if (++differing <= 10)
-      printf("differs: \"%s\": parser %s %.17g (%016" PRIx64 "), library %s %.17g (%016" PRIx64 ")\n",
-             t.c_str(), g ? "gives" : "declines", got, gb, w ? "gives" : "declines", want, wb);
-  }
+  if (!same(w, want, g, got))
+    report("fast", t, w, want, g, got);
+  w = expected_mended(t, &want);
+  g = mended_number(t.data(), t.data() + t.size(), &got);
+  if (!same(w, want, g, got))
+    report("mended", t, w, want, g, got);
 }
 
 std::string digits(std::mt19937_64 &r, int n, bool lead)
@@ -120,7 +154,13 @@ int main(int argc, char **argv)
                          "4.9e-324", "2.2250738585072014e-308", "2.2250738585072011e-308",
                          "1.7976931348623157e308", "1.7976931348623159e308", "9007199254740993",
                          "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
-                         "0.000000000000000000000000001", "1e-27", "1e27", "1e28", "99999999999999999999e7"};
+                         "0.000000000000000000000000001", "1e-27", "1e27", "1e28", "99999999999999999999e7",
+                         "2e308", "-2e308", "-1e400", "1e-400", "-1e-400", "2.4703282292062327e-324",
+                         "2.4703282292062328e-324", "-4.9e-324", "0.00000000000000000000001e-310",
+                         "123456789e-340", "1e99999999999", "-1e-99999999999", "NaN", "-NaN", "+NaN",
+                         "nan", "NAN", "NA", "Inf", "-Inf", "+Inf", "inf", "INF", "iNf", "-inf", "+INF",
+                         "Infinity", "-Infinity", "+Infinity", "infinity", "INFINITY", "Infi", "Inf0",
+                         "NaNa", "--Inf", "-", "+"};
   for (const char *t : fixed)
     check(t);
   char buf[128];
