@@ -214,8 +214,10 @@ int array(char *js, jsmntok_t *tok, val *mx)
   if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
       object_rows(js, tok, mx, elems.data(), &n, &j))
     return j + 1;
-  for (; n < tok->size; ++n)
+  for (; n < tok->size; ++n) {
+    interrupt_point();
     j += create_struct(js, tok + j + 1, &elems[n]);
+  }
 
   if (!should_convert_to_array(elems.data(), count)) {
     size_t dims[] = {count, 1};

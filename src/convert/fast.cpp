@@ -419,6 +419,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
   size_t i = 0;
   *j = 0;
   for (; i < rows; ++i) {
+    interrupt_point();
     jsmntok_t *el = tok + *j + 1;
     if (el->type != JSMN_OBJECT || el->size != nf) {
       *j += create_struct(js, el, &elems[i]);

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Interrupts a long decode in a child interpreter, as Ctrl-C does.
+
+    interrupt.py FOLDER [MB]
+
+The child (octave-cli, interactive) puts FOLDER on its path, builds a JSON
+text of about MB megabytes (default 30) of records, decodes it once to the
+end, then starts a second decode and gets SIGINT half-way through it.
+Prints one line: how long the finished decode took, how long the interrupt
+took to bring the prompt back (the values built so far are released first),
+the resident memory after the finished decode and after the interrupted one
+(MB), and whether the interrupted decode left a value; exits 1 when the
+child did not come back within 10 s."""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+
+def main():
+    folder = sys.argv[1]
+    mb = float(sys.argv[2]) if len(sys.argv) > 2 else 30
+    child = subprocess.Popen(
+        ['octave-cli', '--no-gui', '--quiet', '--norc', '--no-history', '--interactive'],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0)
+    out = b''
+
+    def send(line):
+        child.stdin.write(line.encode() + b'\n')
+
+    def wait_for(marker, timeout):
+        nonlocal out
+        end = time.monotonic() + timeout
+        while marker.encode() not in out:
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([child.stdout], [], [], left)[0]:
+                return None
+            chunk = os.read(child.stdout.fileno(), 65536)
+            if not chunk:
+                return None
+            out += chunk
+        return time.monotonic()
+
+    rss = "printf('%s %d\\n', {0}, sscanf(regexp(fileread('/proc/self/status'), " \
+          "'VmRSS:\\s*(\\d+)', 'tokens', 'once'){{1}}, '%d'));"
+    send("addpath('%s');" % folder)
+    send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
+         int(mb * 2**20 / 60))
+    send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
+    send("tic; v = varkel(t); took = toc; clear v;")
+    send(rss.format("'DONE'"))
+    if not wait_for('DONE ', 300):
+        print('interrupt: no finished decode within 300 s:', out[-500:].decode('latin-1'))
+        return 1
+    done_kb = int(out.split(b'DONE ')[1].split()[0])
+    send("printf('TOOK %.3f\\n', took);")
+    wait_for('TOOK ', 10)
+    took = float(out.split(b'TOOK ')[1].split()[0])
+    send("v = varkel(t);")
+    time.sleep(took / 2)
+    signal_at = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    send(rss.format("'BACK'"))
+    back = wait_for('BACK ', 10)
+    if back is None:
+        child.kill()
+        print('interrupt: the prompt did not come back within 10 s')
+        return 1
+    back_kb = int(out.split(b'BACK ')[1].split()[0])
+    send("printf('VALUE %d\\n', exist('v', 'var'));")
+    wait_for('VALUE ', 10)
+    value = int(out.split(b'VALUE ')[1].split()[0])
+    send('exit')
+    child.wait(timeout=30)
+    print('interrupt: decode %.3f s, prompt back %.3f s after the interrupt; resident %.0f MB '
+          'after a finished decode, %.0f MB after the interrupted one; value left %d'
+          % (took, back - signal_at, done_kb / 1024, back_kb / 1024, value))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

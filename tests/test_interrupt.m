@@ -1,0 +1,20 @@
+## Ctrl-C stops a long decode of the Octave-native function: a child
+## interpreter gets SIGINT half-way through decoding a 30 MB text, and its
+## prompt comes back well before the decode would have ended, with no value
+## left and no more memory held than after a finished decode. The prompt
+## waits for the values built so far to be released, which takes about a
+## third of the time they took to build. The MEX module can be interrupted
+## only while it calls an interpreter function, so it is not tried here.
+
+%!test
+%! [folder, ~, ext] = fileparts(which('varkel'));
+%! ## the sanitized module needs its runtimes, which the child would not load
+%! if ~strcmp(ext, '.oct') || ~isempty(strfind(getenv('LD_PRELOAD'), 'libasan'))
+%!   return;
+%! end
+%! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
+%! [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" 30', script, folder));
+%! assert(status, 0, out);
+%! n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
+%! assert(numel(n), 5, out);
+%! assert(n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, out);
