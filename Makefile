@@ -29,12 +29,12 @@ SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
 
-# Each build folder holds varkel.oct, the function Octave users get, and in
-# mex/ the MEX module varkel.mex and varkel_reference.mex, the same code
+# Each build folder holds varkel.oct, the function Octave users get, with
+# its own tests for `test varkel` in varkel.cc-tst, and in mex/ the MEX module varkel.mex and varkel_reference.mex, the same code
 # with every shortcut off: the oracle that the tests and benchmarks compare
 # with. The MEX module's help comes from varkel.m beside it, and doc.info
 # is the manual page that `doc` looks for beside either module.
-MODULES = $(1)/varkel.oct $(1)/doc.info $(1)/mex/varkel.mex $(1)/mex/varkel_reference.mex \
+MODULES = $(1)/varkel.oct $(1)/varkel.cc-tst $(1)/doc.info $(1)/mex/varkel.mex $(1)/mex/varkel_reference.mex \
   $(1)/mex/varkel.m $(1)/mex/doc.info
 all: $(call MODULES,build)
 
@@ -53,6 +53,10 @@ $(eval $(call module,build/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_R
 $(eval $(call module,build/sanitize/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS) $(SANFLAGS),,$(SANFLAGS)))
 $(eval $(call module,build/sanitize/mex/varkel.mex,$(VARKEL_MEX_SRC),$(SANFLAGS),--mex,$(SANFLAGS)))
 $(eval $(call module,build/sanitize/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_REFERENCE $(SANFLAGS),--mex,$(SANFLAGS)))
+
+build/varkel.cc-tst build/sanitize/varkel.cc-tst: $(VARKEL_OCT_ENTRY)
+	@mkdir -p $(@D)
+	$(varkel_tests)
 
 build/gen/varkel_help.h: $(VARKEL_HELP) src/module.mk
 	$(varkel_help_header)

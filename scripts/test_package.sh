@@ -51,6 +51,16 @@ run_octave "
   text = evalc ('help varkel');
   assert (! isempty (strfind (text, '-- V = varkel (TEXT)')), 'help varkel:\n%s', text);
 
+  % The package's own tests, installed beside the function, which
+  % test finds there and pkg test runs.
+  assert (exist (fullfile (folder, 'varkel.cc-tst'), 'file') == 2, 'no varkel.cc-tst beside %s', where);
+  [passed, total] = test ('varkel');
+  assert (passed == total && total >= 9, 'test varkel: %d of %d passed', passed, total);
+  printf ('test varkel: %d of %d passed\n', passed, total);
+  out = evalc ('pkg test varkel');
+  assert (! isempty (regexp (out, 'PASS\s+9\>', 'once')) && isempty (regexp (out, 'FAIL\s+[1-9]', 'once')), ...
+          'pkg test varkel:\n%s', out);
+
   pkg ('uninstall', '-local', 'varkel');
   assert (exist ('varkel') == 0, 'varkel still reachable after uninstall');
   listed = pkg ('local_list');

@@ -6,7 +6,8 @@
 varkel_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
 VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp)
-VARKEL_OCT_SRC := $(varkel_dir)entry/varkel_oct.cc $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
+VARKEL_OCT_ENTRY := $(varkel_dir)entry/varkel_oct.cc
+VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
 VARKEL_MEX_SRC := $(varkel_dir)entry/varkel_mex.cpp $(VARKEL_CONVERT) $(varkel_dir)host/mex_values.cpp
 VARKEL_HDR := $(wildcard $(varkel_dir)*/*.h) $(varkel_dir)entry/exports.map
 VARKEL_CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
@@ -29,6 +30,12 @@ define varkel_help_header
 { echo '#define VARKEL_HELP \'; \
   sed -e 's/^%//' -e 's/[\\"]/\\&/g' -e 's/.*/"&\\n" \\/' $(VARKEL_HELP); \
   echo '""'; } > $@
+endef
+
+# Writes $@, the test blocks of the Octave-native function's source, which
+# Octave's `test varkel` finds beside the function as varkel.cc-tst.
+define varkel_tests
+sed -n -e '/^%!/p' $(VARKEL_OCT_ENTRY) > $@
 endef
 
 # Writes the info manual $@ from the help text, with the comment marks

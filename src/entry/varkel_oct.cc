@@ -39,3 +39,18 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   return ovl(v);
 }
 #pragma GCC visibility pop
+
+/*
+A few checks of each kind of value, the duplicate-key warning and an error:
+the package's own tests, which `test varkel` runs once it is installed.
+
+%!assert (varkel ('{"a": 1, "b": [1, 2], "c": "caf\u00e9"}'), struct ('a', 1, 'b', [1; 2], 'c', 'cafX'))
+%!assert (varkel ('[[1, 2], [3, 4]]'), [1 2; 3 4])
+%!assert (varkel ('[true, false, true]'), [true; false; true])
+%!assert (varkel ('[1, null, 3]'), [1; NaN; 3])
+%!assert (varkel ('[{"n": 1}, {"n": 2}]'), struct ('n', {1; 2}))
+%!assert (varkel ('["x", 1, null]'), {'x'; 1; []})
+%!assert (varkel ('{"first name": "Ada", "2nd": true}'), struct ('firstName', 'Ada', 'x2nd', true))
+%!warning <Duplicate key.> assert (varkel ('{"a": 1, "a": 2}'), struct ('a', 2));
+%!error <varkel: Invalid or incomplete JSON.> varkel ('[1, 2')
+*/
