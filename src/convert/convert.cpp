@@ -276,17 +276,14 @@ const char *key_name(char *js, jsmntok_t *key)
   return field;
 }
 
-// Tests whether the elements may be joined: one joinable class, equal sizes
-// (an empty double passes beside a scalar one), and for structures the same
-// field names in any order. Empty doubles then become NaN.
-int should_convert_to_array(val *elems, size_t n)
+namespace {
+
+// Whether elements 1 to n - 1 are like element 0, of the joinable kind k:
+// the same dimensions (an empty double passes beside a scalar one), and
+// for structures the same field names in any order.
+bool alike(const val *elems, size_t n, kind k)
 {
-  if (n == 0)
-    return 1;
   const val &first = elems[0];
-  kind k = kind_of(first);
-  if (!is_joinable(k))
-    return 0;
   int nd = ndims(first);
   std::vector<size_t> dims(nd), d(nd);
   get_dims(first, dims.data());
@@ -297,25 +294,39 @@ int should_convert_to_array(val *elems, size_t n)
   for (size_t i = 1; i < n; ++i) {
     const val &el = elems[i];
     if (kind_of(el) != k || ndims(el) != nd)
-      return 0;
+      return false;
     if (!(k == k_double && small_first && numel(el) <= 1)) {
       get_dims(el, d.data());
       if (d != dims)
-        return 0;
+        return false;
     }
     if (k == k_struct) {
       if (field_count(el) != static_cast<int>(names.size()))
-        return 0;
+        return false;
       // Names are distinct within a structure, so the same names in another
       // order are the same sorted names.
       if (!same_names(names_of(el, false), names)) {
         if (sorted.empty())
           sorted = names_of(first, true);
         if (!same_names(names_of(el, true), sorted))
-          return 0;
+          return false;
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+// Tests whether the elements may be joined: one joinable class and like
+// elements. Empty doubles then become NaN.
+int should_convert_to_array(val *elems, size_t n)
+{
+  if (n == 0)
+    return 1;
+  kind k = kind_of(elems[0]);
+  if (!is_joinable(k) || (n > 1 && !alike(elems, n, k)))
+    return 0;
   if (k == k_double)
     for (size_t i = 0; i < n; ++i)
       if (numel(elems[i]) == 0) {

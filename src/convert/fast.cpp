@@ -286,6 +286,11 @@ bool join_numbers(val *elems, size_t n, val *mx)
   for (size_t i = 0; i < n; ++i)
     if (is_complex(elems[i]) || is_sparse(elems[i]))
       return false;
+  if (n == 1 && numel(elems[0]) == 1) {
+    // A scalar alone is itself.
+    *mx = elems[0];
+    return true;
+  }
   bool logicals = kind_of(elems[0]) == k_logical;
   size_t count = numel(elems[0]);
   int de = ndims(elems[0]);

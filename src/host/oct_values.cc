@@ -1,6 +1,7 @@
 // The values of the Octave-native function, built directly as Octave's own
 // values: a structure array from one Cell per field, a structure from its
 // field list, numbers filled in place.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@
 #include <octave/unwind-prot.h>
 
 #include "values.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -346,17 +351,89 @@ void interrupt_point()
   octave_quit();
 }
 
-void *mem_alloc(size_t bytes)
+// Memory for the text and the tokens. On Linux a block that grows past
+// 8 MB (the token array of a large text) moves to pages of its own, huge
+// pages where the system allows them: it then grows without being copied,
+// where the heap would copy it at every doubling, and its pages come two
+// megabytes at a time. Smaller blocks, and blocks made at their full size,
+// stay on the heap, whose freed blocks the next decode finds warm.
+namespace {
+
+struct block {
+  size_t bytes;  // with this header
+  bool mapped;
+  alignas(std::max_align_t) char data[1];  // the caller's part
+};
+
+const size_t header = offsetof(block, data);
+
+block *block_of(void *p)
 {
-  return std::malloc(bytes);
+  return reinterpret_cast<block *>(static_cast<char *>(p) - header);
 }
 
-void *mem_realloc(void *p, size_t bytes)
+#ifdef __linux__
+const size_t own_pages = 8 << 20;
+
+// The block moved to pages of its own, or grown there; null when the
+// system has no room.
+block *map(block *b, size_t total)
 {
-  return std::realloc(p, bytes);
+  bool moving = !b->mapped;
+  void *q = moving ? mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                   : mremap(b, b->bytes, total, MREMAP_MAYMOVE);
+  if (q == MAP_FAILED)
+    return nullptr;
+  madvise(q, total, MADV_HUGEPAGE);
+  if (moving) {
+    memcpy(q, b, b->bytes);
+    std::free(b);
+  }
+  return static_cast<block *>(q);
+}
+#endif
+
+}  // namespace
+
+void *mem_alloc(size_t bytes)
+{
+  block *b = static_cast<block *>(std::malloc(header + bytes));
+  if (!b)
+    return nullptr;
+  b->bytes = header + bytes;
+  b->mapped = false;
+  return b->data;
 }
 
 void mem_free(void *p)
 {
-  std::free(p);
+  if (!p)
+    return;
+  block *b = block_of(p);
+#ifdef __linux__
+  if (b->mapped) {
+    munmap(b, b->bytes);
+    return;
+  }
+#endif
+  std::free(b);
+}
+
+void *mem_realloc(void *p, size_t bytes)
+{
+  block *b = block_of(p);
+  size_t total = header + bytes;
+#ifdef __linux__
+  if (b->mapped || total >= own_pages)
+    b = map(b, total);
+  else
+#endif
+    b = static_cast<block *>(std::realloc(b, total));
+  if (!b)
+    return nullptr;
+  b->bytes = total;
+#ifdef __linux__
+  b->mapped = total >= own_pages;
+#endif
+  return b->data;
 }
