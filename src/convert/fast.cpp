@@ -1,8 +1,8 @@
-// Shortcuts of the converter: numbers parsed natively (numbers.cpp), arrays of numbers
-// filled straight from the tokens, arrays of like objects built as one
-// structure array, native joins, and each structure made once. Each gives
-// exactly the value of the walk in convert.cpp, and hands back to it where
-// it cannot prove that.
+// Shortcuts of the converter: field names remembered from earlier keys,
+// arrays of numbers filled straight from the tokens, each structure made
+// once, arrays of like objects built as one structure array, native joins;
+// numbers.cpp reads the numbers. Each gives exactly the value of the walk
+// in convert.cpp, and hands back to it where it cannot prove that.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +29,17 @@ uint64_t mix(uint64_t h)
   return h ^ (h >> 33);
 }
 
+// Bytes that a field name keeps as they are.
+struct name_bytes {
+  bool word[256];
+  constexpr name_bytes() : word()
+  {
+    for (int c = 0; c < 256; ++c)
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+};
+constexpr name_bytes name_byte;
+
 }  // namespace
 
 known_names::known_names() : outer(known)
@@ -40,17 +51,6 @@ known_names::~known_names()
 {
   known = outer;
 }
-
-// Bytes that a field name keeps as they are.
-struct name_bytes {
-  bool word[256];
-  constexpr name_bytes() : word()
-  {
-    for (int c = 0; c < 256; ++c)
-      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  }
-};
-constexpr name_bytes name_byte;
 
 // The slot of a key made only of ASCII letters, digits and "_" and starting
 // with a letter, whose field name is the key itself; null for any other
@@ -121,7 +121,9 @@ bool number_at(const char *js, const jsmntok_t *t, double *d)
 struct members {
   std::vector<const char *> names;  // null for a member that a later one displaced
   std::vector<val> values;
-  std::vector<int> slots;           // member index + 1, or 0 for a free slot
+  // The hash's high half and member index + 1, or 0 for a free slot: a
+  // probe reads a name only when the halves agree.
+  std::vector<uint64_t> slots;
   uint64_t seed;
 };
 
@@ -141,9 +143,9 @@ void init_members(members *m, int size)
   }
 }
 
-// The index of the live member named `name`, or -1; *slot receives the hash
-// slot where that name belongs.
-int find_member(const members *m, const char *name, size_t *slot)
+// The index of the live member named `name`, or -1; *slot receives where
+// that name belongs: the hash slot, and the hash's high half above it.
+int find_member(const members *m, const char *name, uint64_t *slot)
 {
   if (m->slots.empty()) {
     for (size_t i = 0; i < m->names.size(); ++i)
@@ -154,22 +156,26 @@ int find_member(const members *m, const char *name, size_t *slot)
   uint64_t h = m->seed;
   for (const char *c = name; *c; ++c)
     h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
+  h = mix(h);
+  uint64_t tag = h >> 32 << 32;
   size_t mask = m->slots.size() - 1;
-  size_t s = mix(h) & mask;
-  for (; m->slots[s]; s = (s + 1) & mask)
-    if (!strcmp(m->names[m->slots[s] - 1], name))
+  size_t s = h & mask;
+  for (; m->slots[s]; s = (s + 1) & mask) {
+    uint64_t e = m->slots[s];
+    if ((e >> 32 << 32) == tag && !strcmp(m->names[(e & 0xffffffff) - 1], name))
       break;
-  *slot = s;
-  return m->slots[s] - 1;
+  }
+  *slot = tag | s;
+  return static_cast<int>(m->slots[s] & 0xffffffff) - 1;
 }
 
 // Appends a member whose name is known not to be live.
-void put_member(members *m, const char *name, size_t slot, val v)
+void put_member(members *m, const char *name, uint64_t slot, val v)
 {
   m->names.push_back(name);
   m->values.push_back(v);
   if (!m->slots.empty())
-    m->slots[slot] = m->names.size();
+    m->slots[slot & 0xffffffff] = (slot >> 32 << 32) | m->names.size();
 }
 
 // Adds the member `field` and converts its value; returns the value's
@@ -177,7 +183,7 @@ void put_member(members *m, const char *name, size_t slot, val v)
 // its value released before the new one is converted.
 int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
 {
-  size_t slot = 0;
+  uint64_t slot = 0;
   int earlier = find_member(m, field, &slot);
   if (earlier >= 0) {
     warn("Duplicate key.");
@@ -434,7 +440,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     for (; f < nf; ++f) {
       const char *field = key_name(js, el + k + 1);
       ++k;
-      size_t slot = 0;
+      uint64_t slot = 0;
       bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0
                             : strcmp(field, seen.names[f]) != 0;
       if (differs) {

@@ -44,8 +44,10 @@ struct shared_text {
   octave_value text;
 };
 
-// Both tables keep the entry last made in each slot, by hash.
+// Both tables keep the entry last made in each slot, by hash. Objects of
+// many members are seldom alike, and their lists are made afresh.
 const size_t list_slots = 1024, text_slots = 2048;
+const int shared_names = 256;
 
 // What one decode shares among its values. An interpreter function that
 // the decode calls may decode too, in a state of its own.
@@ -85,6 +87,8 @@ octave_fields new_fields(int nf, const char *const *names)
 
 octave_fields fields_of(int nf, const char *const *names)
 {
+  if (nf > shared_names)
+    return new_fields(nf, names);
   uint64_t h = hash_of(nullptr, 0);
   for (int f = 0; f < nf; ++f)
     h = hash_of(names[f], strlen(names[f]) + 1, h);
