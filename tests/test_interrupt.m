@@ -14,7 +14,6 @@
 %! end
 %! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
 %! [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" 30', script, folder));
-%! assert(status, 0, out);
+%! assert(status == 0, '%s', out);
 %! n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
-%! assert(numel(n), 5, out);
-%! assert(n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, out);
+%! assert(numel(n) == 5 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, '%s', out);

@@ -20,7 +20,11 @@ char *get_data(const mxArray *mx, size_t *jslen)
 
 }  // namespace
 
+// The entry point is exported beside the tokenizer's two functions, where
+// the build hides everything else.
+#if defined(__GNUC__)
 __attribute__((visibility("default")))
+#endif
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
   if (nrhs == 0)

@@ -1,5 +1,6 @@
 // The values of the MEX module, made and read with the MEX API alone. The
 // host reclaims every array and block still held when a call ends.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -185,8 +186,8 @@ void warn(const char *text)
 void fail(const char *text)
 {
   mexErrMsgTxt(text);
-  // The host's error service does not come back.
-  __builtin_unreachable();
+  // Not reached: the host's error service does not come back.
+  std::abort();
 }
 
 // The MEX interface has no way to ask whether the user interrupted; the
