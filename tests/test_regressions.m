@@ -50,3 +50,19 @@
 %! end
 %! grew = rss_mb() - before;
 %! assert(grew < 10, '%.0f MB kept after 300 calls', grew);
+
+## An interpreter function that returns no value fails like one that raises
+## an error: the MEX module stored the missing value and crashed on it, the
+## Octave-native function left undefined values in cells and fields.
+%!test
+%! note = sprintf('Call to cell2mat() failed.\n');
+%! cases = {
+%!   'str2double', 'varkel',           '[1, 1i]',          'Conversion from string to double failed.', ''
+%!   'str2double', 'varkel_reference', '{"a": 1}',         'Conversion from string to double failed.', ''
+%!   'cell2mat',   'varkel_reference', '[1, 2]',           '', note
+%!   'permute',    'varkel_reference', '[[1, 2], [3, 4]]', 'Call to permute() failed.', ''
+%! };
+%! for k = 1:rows(cases)
+%!   [v, printed, err] = with_failing(cases{k, 1}, @() decode(cases{k, 3}, cases{k, 2}), '');
+%!   assert(strcmp(err, cases{k, 4}) && strcmp(printed, cases{k, 5}), '%s with %s', cases{k, 3}, cases{k, 1});
+%! end

@@ -168,7 +168,7 @@ bool call_failed(const char *name, int nin, val *in, val *out)
 {
   mxArray *exception = mexCallMATLABWithTrap(1, out, nin, in, name);
   if (!exception)
-    return false;
+    return !*out;
   mxDestroyArray(exception);
   return true;
 }

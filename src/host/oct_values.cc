@@ -332,7 +332,7 @@ bool call_failed(const char *name, int nin, val *in, val *out)
     *out = octave_value();
     return true;
   }
-  return false;
+  return !out->is_defined();
 }
 
 void print_notice(const char *text)

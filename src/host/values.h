@@ -68,7 +68,8 @@ void set_field(val &s, int f, val v);
 #endif
 
 // Calls the interpreter function `name` with one result, which goes to
-// *out; true when the function raised an error, which is then forgotten.
+// *out; true when the function raised an error, which is then forgotten,
+// or gave no result.
 bool call_failed(const char *name, int nin, val *in, val *out);
 
 void print_notice(const char *text);
