@@ -76,7 +76,8 @@ class Result:
         self.finished = False  # the driver reached the end of the batch
         self.faults = []       # (index from 0, signature, detail)
         self.outcomes = collections.Counter()
-        self.slowest = (0.0, -1)  # (seconds, index from 0)
+        self.slowest = (0.0, -1)  # (seconds, index from 0), all three decodes
+        self.slowest_module = (0.0, -1)  # the same, the slower module's decode alone
 
 
 def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing=''):
@@ -129,6 +130,8 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
                         res.faults.append((int(k) - 1, kind + ' ' + detail, detail))
                     elif text.startswith('= '):
                         res.outcomes[text[2:]] += 1
+                    elif text.startswith('t '):
+                        res.slowest_module = max(res.slowest_module, (float(text[2:]), current - 1))
             proc.stdout.close()
             if res.finished:
                 res.done = len(inputs)
@@ -157,6 +160,7 @@ def worker(wid, seed, deadline, batch_size, reference, timeout):
     g = gen.Generator(seed * 1000 + wid)
     count, faults, outcomes = 0, [], collections.Counter()
     slowest = (0.0, b'')
+    slowest_module = (0.0, b'')
     while time.time() < deadline:
         inputs = g.batch(batch_size)
         failing = g.r.choice(FAILING) if g.r.random() < 0.1 else ''
@@ -167,10 +171,12 @@ def worker(wid, seed, deadline, batch_size, reference, timeout):
             outcomes.update(res.outcomes)
             if res.slowest[0] > slowest[0]:
                 slowest = (res.slowest[0], inputs[i + res.slowest[1]][:200])
+            if res.slowest_module[0] > slowest_module[0]:
+                slowest_module = (res.slowest_module[0], inputs[i + res.slowest_module[1]][:200])
             for k, sig, detail in res.faults:
                 faults.append((sig, failing, detail, inputs[i + k]))
             i += res.done
-    return count, faults, outcomes, slowest
+    return count, faults, outcomes, slowest, slowest_module
 
 
 def first_reproducing(cands, sig, failing, reference, timeout):
@@ -223,10 +229,12 @@ def campaign(args):
     count = sum(r[0] for r in results)
     outcomes = sum((r[2] for r in results), collections.Counter())
     slowest = max(r[3] for r in results)
+    slowest_module = max(r[4] for r in results)
     print('fuzz: %d inputs in %.0f s with %d workers: %.0f inputs/s' %
           (count, elapsed, args.workers, count / elapsed))
     print('fuzz: outcomes: ' + ', '.join('%s %d' % (o, n) for o, n in outcomes.most_common()))
-    print('fuzz: slowest input %.1f s: %r' % (slowest[0], slowest[1][:80]))
+    print('fuzz: slowest input %.1f s with the reference: %r' % (slowest[0], slowest[1][:80]))
+    print('fuzz: slowest decode by a module %.2f s: %r' % (slowest_module[0], slowest_module[1][:80]))
 
     # one saved and minimized text per fault, the shortest seen
     seen = {}

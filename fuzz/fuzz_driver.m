@@ -6,6 +6,7 @@ function fuzz_driver(batch, reference, failing)
   % "permute"), that function fails throughout, which takes the modules down
   % their error paths with values half built. Prints "K" before text K, so
   % that a watcher knows which text a crash or a hang belongs to,
+  % "t SECONDS" for the longer of the two modules' decodes of each text,
   % "F K KIND DETAIL" for a text whose outcome is not a value or one of the
   % module's own errors, or differs between the modules (KIND: error,
   % printed, differs), "= OUTCOME" after each text (the error or "value",
@@ -45,13 +46,17 @@ function decode_all(data, reference)
     k += 1;
     printf('%d\n', k);
     fflush(stdout);
+    start = tic();
     [v, printed, err] = decode(text);
+    took = toc(start);
     outcome = outcome_of(err);
     rest = printed;
     for j = 1:numel(notices)
       rest = strrep(rest, notices{j}, '');
     end
+    start = tic();
     [mv, mprinted, merr] = decode(text, 'varkel_mex');
+    printf('t %.6f\n', max(took, toc(start)));
     compare = numel(text) <= 16384;
     if ~isempty(err) && ~any(strcmp(err, known))
       fault(k, 'error', err);
