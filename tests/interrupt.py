@@ -32,9 +32,10 @@ def main():
         child.stdin.write(line.encode() + b'\n')
 
     def wait_for(marker, timeout):
+        """When the line that starts with MARKER has come, or None."""
         nonlocal out
         end = time.monotonic() + timeout
-        while marker.encode() not in out:
+        while marker.encode() not in out or b'\n' not in out.split(marker.encode(), 1)[1]:
             left = end - time.monotonic()
             if left <= 0 or not select.select([child.stdout], [], [], left)[0]:
                 return None
@@ -44,42 +45,40 @@ def main():
             out += chunk
         return time.monotonic()
 
-    rss = "printf('%s %d\\n', {0}, sscanf(regexp(fileread('/proc/self/status'), " \
-          "'VmRSS:\\s*(\\d+)', 'tokens', 'once'){{1}}, '%d'));"
+    def ask(marker, expression, timeout):
+        """Prints MARKER and the value of EXPRESSION in the child; returns
+        the value and when it came, or (None, None) after TIMEOUT."""
+        send("printf('%s %%.6f\\n', %s);" % (marker, expression))
+        at = wait_for(marker + ' ', timeout)
+        return (float(out.split(marker.encode() + b' ')[1].split()[0]), at) if at else (None, None)
+
+    rss = "sscanf(regexp(fileread('/proc/self/status'), 'VmRSS:\\s*(\\d+)', 'tokens', 'once'){1}, '%d')"
     send("addpath('%s');" % folder)
     send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
          int(mb * 2**20 / 60))
     send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
     send("tic; v = varkel(t); took = toc; clear v;")
-    send(rss.format("'DONE'"))
-    if not wait_for('DONE ', 300):
+    done_kb, _ = ask('DONE', rss, 300)
+    if done_kb is None:
         print('interrupt: no finished decode within 300 s:', out[-500:].decode('latin-1'))
         return 1
-    done_kb = int(out.split(b'DONE ')[1].split()[0])
-    send("printf('TOOK %.3f\\n', took);")
-    wait_for('TOOK ', 10)
-    took = float(out.split(b'TOOK ')[1].split()[0])
+    took, _ = ask('TOOK', 'took', 10)
     send("v = varkel(t);")
     time.sleep(took / 2)
     signal_at = time.monotonic()
     child.send_signal(signal.SIGINT)
-    send(rss.format("'BACK'"))
-    back = wait_for('BACK ', 10)
-    if back is None:
+    back_kb, back = ask('BACK', rss, 10)
+    if back_kb is None:
         child.kill()
         print('interrupt: the prompt did not come back within 10 s')
         return 1
-    back_kb = int(out.split(b'BACK ')[1].split()[0])
-    send("printf('VALUE %d\\n', exist('v', 'var'));")
-    wait_for('VALUE ', 10)
-    value = int(out.split(b'VALUE ')[1].split()[0])
+    value, _ = ask('VALUE', "exist('v', 'var')", 10)
     send('exit')
     child.wait(timeout=30)
     print('interrupt: decode %.3f s, prompt back %.3f s after the interrupt; resident %.0f MB '
           'after a finished decode, %.0f MB after the interrupted one; value left %d'
           % (took, back - signal_at, done_kb / 1024, back_kb / 1024, value))
     return 0
-
 
 if __name__ == '__main__':
     sys.exit(main())
