@@ -4,8 +4,8 @@
     interrupt.py FOLDER [MB]
 
 The child (octave-cli, interactive) puts FOLDER on its path, builds a JSON
-text of about MB megabytes (default 30) of records, decodes it once to the
-end, then starts a second decode and gets SIGINT half-way through it.
+text of about MB megabytes (default 30) of records, decodes it to the end,
+then starts another decode and gets SIGINT a third of the way through it.
 Prints one line: how long the finished decode took, how long the interrupt
 took to bring the prompt back (the values built so far are released first),
 the resident memory after the finished decode and after the interrupted one
@@ -57,14 +57,16 @@ def main():
     send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
          int(mb * 2**20 / 60))
     send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
-    send("tic; v = varkel(t); took = toc; clear v;")
+    # The second of two finished decodes sets the time: the first is slower,
+    # as it gets its memory from the system.
+    send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; clear v;")
     done_kb, _ = ask('DONE', rss, 300)
     if done_kb is None:
         print('interrupt: no finished decode within 300 s:', out[-500:].decode('latin-1'))
         return 1
     took, _ = ask('TOOK', 'took', 10)
     send("v = varkel(t);")
-    time.sleep(took / 2)
+    time.sleep(took / 3)
     signal_at = time.monotonic()
     child.send_signal(signal.SIGINT)
     back_kb, back = ask('BACK', rss, 10)

@@ -1,7 +1,7 @@
 ## Ctrl-C stops a long decode of the Octave-native function: a child
-## interpreter gets SIGINT half-way through decoding a 30 MB text, and its
-## prompt comes back well before the decode would have ended, with no value
-## left and no more memory held than after a finished decode. The prompt
+## interpreter gets SIGINT a third of the way through decoding a 30 MB text,
+## and its prompt comes back well before the decode would have ended, with
+## no value left and no more memory held than after a finished decode. The prompt
 ## waits for the values built so far to be released, which takes about a
 ## third of the time they took to build. The MEX module can be interrupted
 ## only while it calls an interpreter function, so it is not tried here.
