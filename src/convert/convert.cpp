@@ -145,24 +145,6 @@ int object(char *js, jsmntok_t *tok, val *mx)
 #endif
 }
 
-// The field names of a structure, or a copy sorted for comparison.
-std::vector<const char *> names_of(const val &s, bool sorted)
-{
-  std::vector<const char *> names(field_count(s));
-  field_names(s, names.data());
-  if (sorted)
-    std::sort(names.begin(), names.end(), [](const char *a, const char *b) { return strcmp(a, b) < 0; });
-  return names;
-}
-
-bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b)
-{
-  for (size_t f = 0; f < a.size(); ++f)
-    if (a[f] != b[f] && strcmp(a[f], b[f]))
-      return false;
-  return true;
-}
-
 bool is_joinable(kind k)
 {
   return k == k_struct || k == k_logical || k == k_double;
@@ -317,6 +299,26 @@ bool alike(const val *elems, size_t n, kind k)
 }
 
 }  // namespace
+
+// The field names of a structure, or a copy sorted for comparison.
+std::vector<const char *> names_of(const val &s, bool sorted)
+{
+  std::vector<const char *> names(field_count(s));
+  field_names(s, names.data());
+  if (sorted)
+    std::sort(names.begin(), names.end(), [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+  return names;
+}
+
+bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t f = 0; f < a.size(); ++f)
+    if (a[f] != b[f] && strcmp(a[f], b[f]))
+      return false;
+  return true;
+}
 
 // Tests whether the elements may be joined: one joinable class and like
 // elements. Empty doubles then become NaN.

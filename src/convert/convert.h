@@ -28,6 +28,8 @@ int create_struct(char *js, jsmntok_t *tok, val *mx);
 char *get_string(char *js, int start, int end);
 const char *key_name(char *js, jsmntok_t *key);
 int should_convert_to_array(val *elems, size_t n);
+std::vector<const char *> names_of(const val &s, bool sorted);
+bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b);
 
 // fast.cpp
 // The field names that keys gave during one decode, open around it: a key

@@ -232,15 +232,11 @@ bool join_structs(val *elems, size_t n, val *mx)
     *mx = elems[0];
     return true;
   }
-  int nf = field_count(elems[0]);
-  std::vector<const char *> names(nf), other(nf);
-  field_names(elems[0], names.data());
-  for (size_t i = 1; i < n; ++i) {
-    field_names(elems[i], other.data());
-    for (int f = 0; f < nf; ++f)
-      if (other[f] != names[f] && strcmp(other[f], names[f]))
-        return false;
-  }
+  std::vector<const char *> names = names_of(elems[0], false);
+  int nf = names.size();
+  for (size_t i = 1; i < n; ++i)
+    if (!same_names(names_of(elems[i], false), names))
+      return false;
   size_t rows = dims[0], total = n * rows;
   std::vector<val> vals(total * nf), part(rows * nf);
   for (size_t i = 0; i < n; ++i) {

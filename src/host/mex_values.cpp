@@ -75,8 +75,6 @@ kind kind_of(const val &v)
   switch (mxGetClassID(v)) {
     case mxDOUBLE_CLASS: return k_double;
     case mxLOGICAL_CLASS: return k_logical;
-    case mxCHAR_CLASS: return k_char;
-    case mxCELL_CLASS: return k_cell;
     case mxSTRUCT_CLASS: return k_struct;
     default: return k_other;
   }

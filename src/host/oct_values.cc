@@ -232,8 +232,6 @@ kind kind_of(const val &v)
     case btyp_double:
     case btyp_complex: return k_double;
     case btyp_bool: return k_logical;
-    case btyp_char: return k_char;
-    case btyp_cell: return k_cell;
     case btyp_struct: return k_struct;
     default: return k_other;
   }

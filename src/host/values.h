@@ -3,9 +3,9 @@
 // failure trapped, printing a notice, issuing the warning and raising an
 // error. mex_values.cpp implements it with the MEX API alone (so that the
 // MEX module builds for MATLAB too), oct_values.cc with Octave's own value
-// classes. A val is an mxArray pointer or an octave_value: code that holds
-// one copies or moves it like a pointer and hands it on with release() or to
-// a container, never frees it itself.
+// classes. A val is an mxArray pointer or an octave_value: the converter
+// copies it like a pointer, and either drops it with release() or hands it
+// to a new value; it never frees one itself.
 #ifndef VARKEL_VALUES_H
 #define VARKEL_VALUES_H
 
@@ -21,12 +21,13 @@ typedef mxArray *val;
 typedef mxLogical logical;
 #endif
 
-// The classes that the joining rules tell apart.
-enum kind { k_double, k_logical, k_char, k_cell, k_struct, k_other };
+// The classes that the joining rules tell apart: the joinable ones, and
+// all the others (char arrays and cell arrays among them).
+enum kind { k_double, k_logical, k_struct, k_other };
 
 // Values. Strings are NUL-terminated; names are field names, all distinct;
-// vals are moved into the new value (and left as values of no use), a structure array's field-major (all
-// rows of field 0, then of field 1, ...).
+// vals are moved into the new value (and left as values of no use), a
+// structure array's field-major: all rows of field 0, then of field 1, ...
 val new_null();
 val new_bool(bool b);
 val new_number(double d);
