@@ -438,7 +438,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       ++k;
       uint64_t slot = 0;
       bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0
-                            : strcmp(field, seen.names[f]) != 0;
+                            : field != seen.names[f] && strcmp(field, seen.names[f]) != 0;
       if (differs) {
         // Finish this element as an object of its own, from this member on.
         members m;
