@@ -1,6 +1,7 @@
 // From text to value: tokenizing into an array that grows by doubling, the
 // bound on nesting, the check that the tokens have the shapes the converter
 // steps through, and the conversion of the first value.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,36 @@ struct tokens {
       mem_free(open);
   }
 };
+
+// The arrays of numbers read whole while tokenizing: their values, and for
+// each its token and the place of its first value. The converter asks for
+// them by token, mostly in the order they were read.
+struct read_runs;
+read_runs *runs_now = nullptr;
+
+struct read_runs {
+  explicit read_runs(const tokens *t) : outer(runs_now), t(t) { runs_now = this; }
+  ~read_runs() { runs_now = outer; }
+  read_runs *outer;
+  const tokens *t;
+  number_runs runs;
+  std::vector<std::pair<int, size_t>> at;  // token, first value
+  size_t next = 0;                         // where the next look starts
+};
+
+// The parser's offer of the array at js[open], which becomes a run when it
+// holds numbers alone.
+long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsmntok_t *token)
+{
+  read_runs *r = static_cast<read_runs *>(data);
+  size_t first = r->runs.count;
+  long close = read_run(js, len, open, &r->runs, &token->size, interrupt_point);
+  if (close < 0)
+    return -1;
+  token->type = number_run;
+  r->at.emplace_back(static_cast<int>(token - r->t->tok), first);
+  return close;
+}
 
 struct frame {
   int tok;   // container token
@@ -91,7 +122,7 @@ void check_tokens(const jsmntok_t *tok, int n)
       if (stack.size() == max_depth)
         fail("JSON nesting too deep.");
       stack.push_back({pos, tok[pos].size});
-    } else if (tok[pos].size != 0) {
+    } else if (tok[pos].type != number_run && tok[pos].size != 0) {
       fail("Invalid or incomplete JSON.");
     }
     ++pos;
@@ -135,12 +166,18 @@ bool enlarge(void **block, size_t *count, size_t size, size_t limit, const void 
   return true;
 }
 
-// Tokenizes the text into t, returning the number of tokens.
-int parse(const char *js, size_t jslen, tokens *t)
+// Tokenizes the text into t, returning the number of tokens and, in *used,
+// the bytes tokenized: the text up to its end or its first NUL. The
+// shortcuts read arrays of numbers whole into *runs.
+int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used)
 {
   check_length(jslen);
   jsmn_parser parser;
   jsmn_init(&parser);
+  if (fast) {
+    parser.read_array = read_numbers;
+    parser.read_array_data = runs;
+  }
   size_t tokcount = first_tokens, depth_room = first_open;
   t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
   t->open = t->local_open;
@@ -181,8 +218,40 @@ int parse(const char *js, size_t jslen, tokens *t)
     fail("Invalid or incomplete JSON.");
   if (r < 0)
     fail("Unknown JSON parsing error.");
+  *used = parser.pos;
   return r;
 }
+
+// Whether converting the tokens rewrites the text: strings and unquoted
+// words do (keys among them); numbers read whole while tokenizing and
+// containers do not.
+bool rewrites(const jsmntok_t *tok, int n)
+{
+  for (int i = 0; i < n; ++i)
+    if (tok[i].type == JSMN_STRING || tok[i].type == JSMN_PRIMITIVE)
+      return true;
+  return false;
+}
+
+// The text that the converter rewrites, copied from what the caller holds;
+// in the frame when short, as a call per record of a file gives it.
+struct text_copy {
+  char local[1024];
+  char *heap = nullptr;
+  ~text_copy() { mem_free(heap); }
+  char *of(const char *js, size_t used)
+  {
+    char *copy = local;
+    if (used >= sizeof local) {
+      copy = heap = static_cast<char *>(mem_alloc(used + 1));
+      if (!copy)
+        fail("mxArrayToString()");
+    }
+    memcpy(copy, js, used);
+    copy[used] = '\0';
+    return copy;
+  }
+};
 
 }  // namespace
 
@@ -193,12 +262,25 @@ void check_length(size_t jslen)
     fail("JSON text too long.");
 }
 
-void decode(char *js, size_t jslen, val *out)
+const double *run_values(const jsmntok_t *run)
+{
+  read_runs &r = *runs_now;
+  int token = static_cast<int>(run - r.t->tok);
+  if (r.next >= r.at.size() || r.at[r.next].first != token)
+    r.next = std::lower_bound(r.at.begin(), r.at.end(), std::make_pair(token, size_t(0))) - r.at.begin();
+  return r.runs.values + r.at[r.next++].second;
+}
+
+void decode(const char *js, size_t jslen, bool writable, val *out)
 {
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
-  int n = parse(js, jslen, &t);
+  read_runs runs(&t);
+  size_t used;
+  int n = parse(js, jslen, &t, &runs, &used);
   check_tokens(t.tok, n);
-  create_struct(js, t.tok, out);
+  text_copy copy;
+  char *text = writable || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
+  create_struct(text, t.tok, out);
 }
