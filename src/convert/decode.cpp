@@ -1,7 +1,6 @@
 // From text to value: tokenizing into an array that grows by doubling, the
 // bound on nesting, the check that the tokens have the shapes the converter
 // steps through, and the conversion of the first value.
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -42,36 +41,6 @@ struct tokens {
       mem_free(open);
   }
 };
-
-// The arrays of numbers read whole while tokenizing: their values, and for
-// each its token and the place of its first value. The converter asks for
-// them by token, mostly in the order they were read.
-struct read_runs;
-read_runs *runs_now = nullptr;
-
-struct read_runs {
-  explicit read_runs(const tokens *t) : outer(runs_now), t(t) { runs_now = this; }
-  ~read_runs() { runs_now = outer; }
-  read_runs *outer;
-  const tokens *t;
-  number_runs runs;
-  std::vector<std::pair<int, size_t>> at;  // token, first value
-  size_t next = 0;                         // where the next look starts
-};
-
-// The parser's offer of the array at js[open], which becomes a run when it
-// holds numbers alone.
-long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsmntok_t *token)
-{
-  read_runs *r = static_cast<read_runs *>(data);
-  size_t first = r->runs.count;
-  long close = read_run(js, len, open, &r->runs, &token->size, interrupt_point);
-  if (close < 0)
-    return -1;
-  token->type = number_run;
-  r->at.emplace_back(static_cast<int>(token - r->t->tok), first);
-  return close;
-}
 
 struct frame {
   int tok;   // container token
@@ -156,14 +125,60 @@ void check_tokens(const jsmntok_t *tok, int n)
 bool enlarge(void **block, size_t *count, size_t size, size_t limit, const void *local)
 {
   size_t grown = *count * 2 < limit ? *count * 2 : limit;
-  void *p = *block == local ? mem_alloc(grown * size) : mem_realloc(*block, grown * size);
+  bool in_frame = local && *block == local;
+  void *p = in_frame ? mem_alloc(grown * size) : mem_realloc(*block, grown * size);
   if (!p)
     return false;
-  if (*block == local)
+  if (in_frame)
     memcpy(p, local, *count * size);
   *block = p;
   *count = grown;
   return true;
+}
+
+// The values of the arrays of numbers read whole while tokenizing; open
+// around a decode, whose converter asks for them by token.
+struct read_runs;
+read_runs *runs_now = nullptr;
+
+struct read_runs {
+  read_runs() : outer(runs_now) { runs_now = this; }
+  ~read_runs()
+  {
+    runs_now = outer;
+    mem_free(runs.values);
+  }
+  read_runs *outer;
+  number_runs runs{nullptr, 0, 0, grow_runs};
+
+  // Room for 1024 values at first, then for twice as many each time.
+  static bool grow_runs(number_runs *runs)
+  {
+    if (!runs->values) {
+      runs->values = static_cast<double *>(mem_alloc(1024 * sizeof(double)));
+      runs->room = runs->values ? 1024 : 0;
+      return runs->values;
+    }
+    void *values = runs->values;
+    if (!enlarge(&values, &runs->room, sizeof(double), SIZE_MAX / sizeof(double), nullptr))
+      return false;
+    runs->values = static_cast<double *>(values);
+    return true;
+  }
+};
+
+// The parser's offer of the array at js[open], which becomes a run when it
+// holds numbers alone: its start is then where its values begin.
+long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsmntok_t *token)
+{
+  number_runs *runs = static_cast<number_runs *>(data);
+  size_t first = runs->count;
+  long close = read_run(js, len, open, runs, &token->size, interrupt_point);
+  if (close < 0)
+    return -1;
+  token->type = number_run;
+  token->start = static_cast<int>(first);
+  return close;
 }
 
 // Tokenizes the text into t, returning the number of tokens and, in *used,
@@ -176,7 +191,7 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
   jsmn_init(&parser);
   if (fast) {
     parser.read_array = read_numbers;
-    parser.read_array_data = runs;
+    parser.read_array_data = &runs->runs;
   }
   size_t tokcount = first_tokens, depth_room = first_open;
   t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
@@ -264,11 +279,7 @@ void check_length(size_t jslen)
 
 const double *run_values(const jsmntok_t *run)
 {
-  read_runs &r = *runs_now;
-  int token = static_cast<int>(run - r.t->tok);
-  if (r.next >= r.at.size() || r.at[r.next].first != token)
-    r.next = std::lower_bound(r.at.begin(), r.at.end(), std::make_pair(token, size_t(0))) - r.at.begin();
-  return r.runs.values + r.at[r.next++].second;
+  return runs_now->runs.values + run->start;
 }
 
 void decode(const char *js, size_t jslen, bool writable, val *out)
@@ -276,7 +287,7 @@ void decode(const char *js, size_t jslen, bool writable, val *out)
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
-  read_runs runs(&t);
+  read_runs runs;
   size_t used;
   int n = parse(js, jslen, &t, &runs, &used);
   check_tokens(t.tok, n);

@@ -8,7 +8,6 @@
 // ("-.5").
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -228,18 +227,6 @@ const char *word_end(const char *p, const char *end)
   return p;
 }
 
-// Room for more values after the run's last one.
-bool make_room(number_runs *runs)
-{
-  size_t room = runs->room ? 2 * runs->room : 1024;
-  void *p = realloc(runs->values, room * sizeof(double));
-  if (!p)
-    return false;
-  runs->values = static_cast<double *>(p);
-  runs->room = room;
-  return true;
-}
-
 }  // namespace
 
 bool mended_number(const char *s, const char *e, double *out)
@@ -271,11 +258,6 @@ bool parse_number(const char *s, const char *e, double *out)
   return false;
 }
 
-number_runs::~number_runs()
-{
-  free(values);
-}
-
 long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
               void (*pause)())
 {
@@ -295,7 +277,7 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
       runs->count = before + n;
       return p - js;
     }
-    if (before + n == runs->room && !make_room(runs))
+    if (before + n == runs->room && !runs->grow(runs))
       break;
     double *d = runs->values + before + n;
     bool whole;

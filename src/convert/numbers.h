@@ -18,23 +18,21 @@ bool mended_number(const char *s, const char *e, double *out);
 // in any case after an optional sign, "Infinity". False for any other word.
 bool parse_number(const char *s, const char *e, double *out);
 
-// The values of the arrays read whole while tokenizing, one after another.
+// The values of the arrays read whole while tokenizing, one after another,
+// in room that `grow` enlarges when it is full; false when it cannot.
 struct number_runs {
-  double *values = nullptr;
-  size_t count = 0, room = 0;
-  number_runs() = default;
-  number_runs(const number_runs &) = delete;
-  number_runs &operator=(const number_runs &) = delete;
-  ~number_runs();
+  double *values;
+  size_t count, room;
+  bool (*grow)(number_runs *runs);
 };
 
 // The array whose opening bracket is at js[open], when the tokenizer would
 // give it only unquoted elements (at least one) that parse_number reads or
 // that start with "n", a null: their values (NaN for a null) are appended to
 // *runs, *count receives their number and the result is the position of the
-// closing bracket. For any other array, one that the text leaves open, or
-// one after which a colon comes before the next token, -1, with *runs as it
-// was. The elements are told apart, and ended, as the
+// closing bracket. For any other array, one that the text leaves open, one
+// after which a colon comes before the next token, or one whose values
+// find no room, -1, with the values of *runs as they were. The elements are told apart, and ended, as the
 // tokenizer tells and ends its unquoted tokens. `len` bytes of js are text.
 // `pause`, when given, is called every few thousand elements: it may end
 // the reading by throwing.

@@ -509,12 +509,13 @@ void interrupt_point()
   octave_quit();
 }
 
-// Memory for the text and the tokens. On Linux a block that grows past
-// 8 MB (the token array of a large text) moves to pages of its own, huge
-// pages where the system allows them: it then grows without being copied,
-// where the heap would copy it at every doubling, and its pages come two
-// megabytes at a time. Smaller blocks, and blocks made at their full size,
-// stay on the heap, whose freed blocks the next decode finds warm.
+// Memory for the text, the tokens and the numbers read with them. On Linux
+// a block of 8 MB or more (the room reserved for a large text's tokens and
+// numbers), or one that grows past that, has pages of its own, huge pages
+// where the system allows them: it is filled a page at a time as it is
+// used, grows without being copied, where the heap would copy it at every
+// doubling, and its pages come two megabytes at a time. Smaller blocks stay
+// on the heap, whose freed blocks the next decode finds warm.
 namespace {
 
 struct block {
@@ -555,10 +556,23 @@ block *map(block *b, size_t total)
 
 void *mem_alloc(size_t bytes)
 {
-  block *b = static_cast<block *>(std::malloc(header + bytes));
+  size_t total = header + bytes;
+#ifdef __linux__
+  if (total >= own_pages) {
+    void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (q == MAP_FAILED)
+      return nullptr;
+    madvise(q, total, MADV_HUGEPAGE);
+    block *b = static_cast<block *>(q);
+    b->bytes = total;
+    b->mapped = true;
+    return b->data;
+  }
+#endif
+  block *b = static_cast<block *>(std::malloc(total));
   if (!b)
     return nullptr;
-  b->bytes = header + bytes;
+  b->bytes = total;
   b->mapped = false;
   return b->data;
 }
