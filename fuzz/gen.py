@@ -23,6 +23,13 @@ KEYS = [b'a', b'b', b'a b', b'aB', b'', b' ', b'x', b'_id', b'1st', b'$ref', b'm
         b'first name', b'na\xc3\xafve', b'\xc3\xa9', b'a\\tb', b'\\tx', b'caf\\u00e9',
         b'a\\nb', b'end', b'k' * 100, b' 2nd', b'- b']
 SPACES = [b'', b'', b'', b' ', b'\n', b'\t', b'\r\n', b'  ']
+# Numbers at their extremes and words read as numbers, in arrays of numbers.
+EXTREMES = [b'-0', b'1e400', b'-1e400', b'1e-400', b'4.9e-324', b'2.2250738585072011e-308',
+            b'1.7976931348623159e308', b'9007199254740993', b'18446744073709551616',
+            b'null', b'nul', b'NaN', b'-NaN', b'Inf', b'-inf', b'Infinity', b'-Infinity']
+# What ends an array of numbers early: a word, a boolean, a string, a container.
+BREAKERS = [b'true', b'"1"', b'abc', b'[1]', b'{}', b'01', b'1x', b'+1', b'.5', b'1.', b'-']
+GAPS = [b',', b',', b', ', b' ', b'\n', b',\n  ', b'\r\n,', b',,', b'\t']
 
 _root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(_root, 'data')
@@ -76,6 +83,46 @@ class Generator:
             return self.r.choice(WORDS)
         return self.string()
 
+    def number(self):
+        """A number as writers give them, or a long, extreme or odd one."""
+        r = self.r
+        k = r.random()
+        if k < 0.55:
+            x = (2 * r.random() - 1) * 10.0 ** r.randrange(-20, 20)
+            return (r.choice(['%.17g', '%.3f', '%.0f', '%.15g', '%.20e', '%g', '%.6f']) % x).encode()
+        if k < 0.7:
+            digits = str(r.randrange(1, 10)) + ''.join(r.choice('0123456789')
+                                                       for _ in range(r.randrange(15, 30)))
+            if r.random() < 0.5:
+                digits += '.' + ''.join(r.choice('0123456789') for _ in range(r.randrange(1, 12)))
+            if r.random() < 0.5:
+                digits += r.choice(['e', 'E', 'e+', 'e-']) + str(r.randrange(400))
+            return (r.choice(['', '-']) + digits).encode()
+        if k < 0.9:
+            return r.choice(EXTREMES)
+        if k < 0.97:
+            return r.choice(NUMBERS)
+        return r.choice(BREAKERS)
+
+    def numbers(self):
+        """Arrays of numbers, which the tokenizing reads whole: long ones,
+        rows of a matrix, members; blanks, line ends and stray commas between
+        their elements; now and then broken off or followed by a colon."""
+        r = self.r
+        n = r.choice([1, 2, 3, r.randrange(1, 20), r.randrange(1, 300), r.randrange(1, 3000)])
+        text = b'[' + b''.join(self.number() + r.choice(GAPS) for _ in range(n - 1)) + \
+            self.number() + r.choice([b'', b'', b' ', b',']) + b']'
+        k = r.random()
+        if k < 0.15:
+            text = b'[' + b','.join([text] * r.randrange(1, 5)) + b']'
+        elif k < 0.2:
+            text = b'{"a":' + text + b',"b":[' + text + b']}'
+        elif k < 0.25:
+            text += r.choice([b':1', b' : [1]', b']:2', b',:'])
+        elif k < 0.3:
+            text = text[:r.randrange(len(text) + 1)]
+        return text
+
     def key(self):
         if self.r.random() < 0.7:
             return b'"' + self.r.choice(KEYS) + b'"'
@@ -118,8 +165,10 @@ class Generator:
         k = r.random()
         if depth <= 0 or k < 0.35:
             return self.scalar()
-        if k < 0.55:
+        if k < 0.45:
             return self.uniform(depth)
+        if k < 0.55:
+            return self.numbers()
         if k < 0.8:
             return b'[' + b','.join(self.ws() + self.value(depth - 1) + self.ws()
                                     for _ in range(r.randrange(5))) + b']'
@@ -225,8 +274,10 @@ class Generator:
             return self.value(self.r.randrange(1, 6))
         if k < 0.5:
             return self.almost(self.value(self.r.randrange(1, 5)))
-        if k < 0.7:
+        if k < 0.6:
             return self.mutate(self.r.choice(self.small))
+        if k < 0.7:
+            return self.numbers() if self.r.random() < 0.7 else self.mutate(self.numbers())
         if k < 0.99:
             return self.mutate(self.slice_doc())
         return self.deep()

@@ -3,7 +3,8 @@ function text = random_json(seed)
   % number from 0 to 2^32 - 1). The texts mix nested objects and arrays; arrays
   % shaped as vectors, matrices and 3-D and 4-D arrays of numbers, booleans,
   % nulls or like objects, some with one sub-array of another length or one
-  % unlike element; empty arrays and objects; keys that need renaming or that
+  % unlike element; long arrays of numbers of every form, broken off now and
+  % then; empty arrays and objects; keys that need renaming or that
   % give the same field name; unquoted keys and values; string escapes and
   % bytes >= 0x80; unrecognised backslash escapes in unquoted text; the number
   % forms of json_numbers and random doubles of every exponent; and about one
@@ -44,6 +45,8 @@ function text = value(depth)
   u = rand();
   if u < 0.02
     text = wide();
+  elseif u < 0.10
+    text = runs();
   elseif u < 0.40
     text = shaped(depth);
   elseif u < 0.65
@@ -56,6 +59,57 @@ function text = value(depth)
     end
     text = list('[', items, ']');
   end
+end
+
+% Arrays of numbers of every form, which the tokenizing reads whole, with
+% blanks, line ends and stray commas between them; as rows of a matrix and
+% as members; now and then broken off by a word, a boolean, a string, a
+% colon or the end of the text.
+function text = runs()
+  n = pick([1 2 3 roll(20) roll(20) roll(300)]);
+  gaps = {',', ',', ', ', ' ', sprintf('\n'), sprintf(',\n  '), sprintf('\r\n,'), ',,', sprintf('\t')};
+  text = ['[' run_number()];
+  for k = 2:n
+    text = [text pick(gaps) run_number()];
+  end
+  text = [text pick({'', '', ' ', ','}) ']'];
+  u = rand();
+  if u < 0.15
+    text = ['[' text ',' text ',' text ']'];
+  elseif u < 0.20
+    text = ['{"a":' text ',"b":' text '}'];
+  elseif u < 0.25
+    text = [text pick({':1', ' : [1]', ']:2', ',:'})];
+  elseif u < 0.30
+    text = text(1:roll(numel(text)));
+  end
+end
+
+% Numbers as writers give them, integers, decimals and all 17 digits, with
+% long mantissas, extremes, nulls and the words read as numbers; now and
+% then any number form, or something else.
+function text = run_number()
+  u = rand();
+  if u < 0.55
+    x = (2 * rand() - 1) * 10 ^ (roll(40) - 20);
+    text = sprintf(pick({'%.17g', '%.3f', '%.0f', '%.15g', '%.20e', '%g', '%.6f'}), x);
+  elseif u < 0.70
+    text = [pick({'', '-'}) digits(16 + roll(14)) pick({'', ['.' digits(roll(12))]}) ...
+            pick({'', sprintf('e%d', roll(700) - 350), sprintf('E+%d', roll(30))})];
+    text = regexprep(text, '^(-?)0+(\d)', '$1$2');
+  elseif u < 0.90
+    text = pick({'null', 'null', 'nul', 'NaN', '-NaN', 'Inf', '-Inf', 'Infinity', '-Infinity', ...
+                 '-0', '0', '1e400', '-1e400', '1e-400', '4.9e-324', '2.2250738585072011e-308', ...
+                 '1.7976931348623159e308', '9007199254740993', '18446744073709551616'});
+  elseif u < 0.97
+    text = number();
+  else
+    text = pick({'true', '"1"', 'abc', '[1]', '{}', '01', '1x', '+1', '.5'});
+  end
+end
+
+function s = digits(n)
+  s = char('0' + floor(rand(1, n) * 10));
 end
 
 % Nested arrays of the given dimensions whose leaves are all of one kind;

@@ -1,7 +1,7 @@
 ## The converter's number parser against the standard library's, which
 ## rounds correctly: the comparison program of tests/numbers (built here when
 ## missing or stale) on 800,000 texts, many of them a hair from the points
-## half-way between two doubles.
+## half-way between two doubles, alone and read as arrays.
 
 %!test
 %! root = fileparts(fileparts(which('run_tests')));
@@ -9,4 +9,4 @@
 %! assert(status == 0, '%s', out);
 %! [status, out] = system(sprintf('env -u LD_PRELOAD "%s" 200000 1 2>&1', fullfile(root, 'build', 'numbers_compare')));
 %! assert(status == 0, '%s', out);
-%! assert(! isempty(regexp(out, '^numbers_compare: \d+ texts compared, 0 differing$', 'once', 'lineanchors')), '%s', out);
+%! assert(! isempty(regexp(out, '^numbers_compare: \d+ texts compared alone and in \d+ arrays, 0 differing$', 'once', 'lineanchors')), '%s', out);

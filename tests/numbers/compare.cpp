@@ -7,7 +7,10 @@
 // Infinity. Texts: random doubles written in every precision and style,
 // random digit strings with random exponents, texts a hair's breadth from
 // the points half-way between two doubles, where rounding is hardest, and
-// the words.
+// the words. The texts of each round are also read as one array, as the
+// tokenizing reads arrays of numbers whole, between blanks, line ends and
+// commas, which must give each text's value, or leave the array to the
+// tokenizer when one of them has none.
 //
 //   numbers_compare [COUNT [SEED]]    COUNT rounds (default 200000)
 #include <cfloat>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../../src/convert/numbers.h"
 
@@ -92,7 +96,7 @@ bool expected_mended(const std::string &t, double *out)
   return true;
 }
 
-long compared = 0, differing = 0;
+long compared = 0, differing = 0, runs = 0;
 
 bool same(bool w, double want, bool g, double got)
 {
@@ -121,6 +125,50 @@ void check(const std::string &t)
   g = mended_number(t.data(), t.data() + t.size(), &got);
   if (!same(w, want, g, got))
     report("mended", t, w, want, g, got);
+}
+
+bool grow(number_runs *runs)
+{
+  size_t room = runs->room ? 2 * runs->room : 1;
+  void *p = realloc(runs->values, room * sizeof(double));
+  if (!p)
+    return false;
+  runs->values = static_cast<double *>(p);
+  runs->room = room;
+  return true;
+}
+
+// The texts as one array; the values each gives alone, or no run when one
+// gives none. A text that starts with "n" is a null, NaN.
+void check_run(const std::vector<std::string> &texts, std::mt19937_64 &r)
+{
+  static const char *const gaps[] = {",", ", ", " ", "\n", ",\n  ", "\r\n", "\t,", ",,"};
+  std::string text = "[";
+  bool all = true;
+  std::vector<double> want;
+  for (const std::string &t : texts) {
+    double d = NAN;
+    if (t.empty() || t.find_first_of(" \t\r\n,:]}[{\"") != std::string::npos)
+      continue;
+    all &= t[0] == 'n' || (t[0] != 't' && t[0] != 'f' && expected(t, &d));
+    want.push_back(d);
+    text += t + gaps[r() % 8];
+  }
+  if (want.empty())
+    return;
+  text += "]";
+  number_runs runs{nullptr, 0, 0, grow};
+  int count = -1;
+  long close = read_run(text.c_str(), text.size(), 0, &runs, &count, nullptr);
+  ++::runs;
+  bool ok = all ? close == static_cast<long>(text.size() - 1) && count == static_cast<int>(want.size())
+                : close == -1;
+  for (size_t k = 0; ok && all && k < want.size(); ++k)
+    ok = same(true, want[k], true, runs.values[k]);
+  if (!ok && ++differing <= 10)
+    printf("differs (run): \"%s\": %s\n", text.c_str(),
+           close < 0 ? "no run" : all ? "other values" : "a run");
+  free(runs.values);
 }
 
 std::string digits(std::mt19937_64 &r, int n, bool lead)
@@ -161,19 +209,28 @@ int main(int argc, char **argv)
                          "nan", "NAN", "NA", "Inf", "-Inf", "+Inf", "inf", "INF", "iNf", "-inf", "+INF",
                          "Infinity", "-Infinity", "+Infinity", "infinity", "INFINITY", "Infi", "Inf0",
                          "NaNa", "--Inf", "-", "+"};
-  for (const char *t : fixed)
+  std::vector<std::string> all;
+  for (const char *t : fixed) {
     check(t);
+    all.push_back(t);
+    check_run({t}, r);
+  }
+  check_run(all, r);
   char buf[128];
+  std::vector<std::string> round;
   for (long k = 0; k < rounds; ++k) {
+    round.clear();
     // a double in every precision and style
     double d = random_double(r);
     int prec = 1 + r() % 20;
     snprintf(buf, sizeof buf, r() % 2 ? "%.*g" : "%.*e", prec, d);
     check(buf);
+    round.push_back(buf);
     // a double of a small exponent, as JSON writers give most numbers
     d = std::ldexp(static_cast<double>(r() >> 11), -static_cast<int>(r() % 120)) * (r() % 2 ? 1 : -1);
     snprintf(buf, sizeof buf, "%.*g", static_cast<int>(1 + r() % 19), d);
     check(buf);
+    round.push_back(buf);
     // digits, a point and an exponent at random
     std::string t = r() % 4 ? "" : "-";
     t += r() % 8 ? digits(r, 1 + r() % 22, true) : "0";
@@ -183,6 +240,7 @@ int main(int argc, char **argv)
       t += std::string(r() % 2 ? "e" : "E") + (r() % 3 ? "" : r() % 2 ? "+" : "-") +
            std::to_string(r() % (r() % 4 ? 40 : 400));
     check(t);
+    round.push_back(t);
     // a hair from half-way between two doubles: the midpoint, exact as a
     // long double, written out and cut to 17 to 26 significant digits
     d = std::fabs(random_double(r));
@@ -191,7 +249,12 @@ int main(int argc, char **argv)
     long double mid = (static_cast<long double>(d) + std::nextafter(d, INFINITY)) / 2;
     snprintf(buf, sizeof buf, "%.*Le", static_cast<int>(16 + r() % 10), mid);
     check(buf);
+    round.push_back(buf);
+    if (r() % 16 == 0)
+      round.push_back(fixed[r() % (sizeof fixed / sizeof *fixed)]);
+    check_run(round, r);
   }
-  printf("numbers_compare: %ld texts compared, %ld differing\n", compared, differing);
+  printf("numbers_compare: %ld texts compared alone and in %ld arrays, %ld differing\n", compared, runs,
+         differing);
   return differing != 0;
 }

@@ -1,7 +1,10 @@
 // Tokenizes every text with Debian's jsmn and with the patched copy in
 // src/jsmn, under several schedules of calls, and compares the return codes,
 // every token written (also when the result is an error) and the parser's
-// pos, toknext and toksuper.
+// pos, toknext and toksuper. With the module's reader of runs of numbers
+// given to the copy, each run must stand for an array of Debian's whose
+// children are the words of its values, read as the module reads them, and
+// every such array must be a run.
 //
 //   tokenizer_compare [-j THREADS] [--max-walk STEPS] [-b BATCH]... [PATH]...
 //
@@ -15,6 +18,7 @@
 // differing text and what differs, and exits 1.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,22 +31,28 @@
 #include <thread>
 #include <vector>
 
+#include "../../src/convert/numbers.h"
 #include "tokenizers.h"
 
 namespace {
 
-// jsmn's codes, the same in both headers.
-const int nomem = -1;
+// jsmn's codes and types, the same in both headers.
+const int nomem = -1, array_type = 2, primitive_type = 4;
 
-// In this order: the stack's schedule compares with Debian's single call.
-enum Schedule { ample, stack_growth, doubling, stopped, schedules };
+// In this order: the schedules of the patched copy alone compare with
+// Debian's single call.
+enum Schedule { ample, doubling, stopped, stack_growth, runs_ample, runs_stopped, schedules };
 
 const char *const schedule_name[schedules] = {
     "one call with room for every token",
-    "stack from 1 entry and tokens from 2, each doubling when it runs out"
-    " (patched copy only, against Debian's single call)",
     "tokens from 2, doubling when they run out",
     "tokens from 2, doubling, the call stopped every 4096 tokens",
+    "stack from 1 entry and tokens from 2, each doubling when it runs out"
+    " (patched copy only, against Debian's single call)",
+    "arrays of numbers read whole, one call with room for every token"
+    " (patched copy only, against Debian's single call)",
+    "arrays of numbers read whole, stack from 1 entry and tokens from 2, each doubling,"
+    " the call stopped every 4096 tokens (patched copy only, against Debian's single call)",
 };
 
 // The gateway's stop.
@@ -112,6 +122,8 @@ std::string depth_diff(const PatchedTokenizer &p, unsigned count)
 
 class Comparer {
  public:
+  size_t runs = 0;  // read whole in one call, over all texts
+
   // "" when the tokenizers agree under every schedule, else the schedule
   // and what differs.
   std::string compare(const std::string &text)
@@ -119,8 +131,7 @@ class Comparer {
     const char *js = text.data();
     size_t len = text.size();
     for (int s = 0; s < schedules; ++s) {
-      std::string d = s == stack_growth ? grow_stack(js, len)
-                                        : lockstep(js, len, Schedule(s));
+      std::string d = s < stack_growth ? lockstep(js, len, Schedule(s)) : alone(js, len, Schedule(s));
       if (!d.empty())
         return std::string(schedule_name[s]) + ": " + d;
     }
@@ -161,20 +172,24 @@ class Comparer {
     return d.empty() ? depth_diff(*pat_, count) : d;
   }
 
-  // The patched copy alone, with a stack too small, against Debian's
-  // single call. The stack is what ran out when it is full and the
-  // unparsed byte opens a container.
-  std::string grow_stack(const char *js, size_t len)
+  // The patched copy alone against Debian's single call: with a stack too
+  // small, and with runs read whole, in one call or in the module's
+  // schedule. The stack is what ran out when it is full and the unparsed
+  // byte opens a container.
+  std::string alone(const char *js, size_t len, Schedule s)
   {
     solo_->init();
-    unsigned stack = 1;
+    bool runs = s == runs_ample || s == runs_stopped;
+    solo_->read_runs(runs);
+    unsigned stack = s == runs_ample ? std::max<size_t>(len, 1) : 1;
     solo_->resize_stack(stack);
-    size_t cap = 2;
+    size_t cap = s == runs_ample ? std::max<size_t>(len, 1) : 2;
     solo_->resize(cap);
     int r;
     for (int call = 1;; ++call) {
-      r = solo_->parse(js, len, cap);
-      if (r != nomem)
+      size_t room = s == runs_stopped ? std::min<size_t>(cap, solo_->state().toknext + stop_every) : cap;
+      r = solo_->parse(js, len, room);
+      if (r != nomem || s == runs_ample)
         break;
       ParserState st = solo_->state();
       bool opening = st.pos < len && (js[st.pos] == '[' || js[st.pos] == '{');
@@ -184,15 +199,110 @@ class Comparer {
       } else if (st.toknext == cap) {
         cap *= 2;
         solo_->resize(cap);
-      } else {
+      } else if (st.toknext < room) {
         return "call " + str(call) + ": out of room with room left: pos " + str(st.pos) +
                ", toknext " + str(st.toknext) + ", depth " + str(solo_->depth());
       }
     }
+    if (runs)
+      return runs_diff(js, len, r, s);
     std::string d = outcome_diff(r, solo_->state(), reference_, deb_->state());
     if (d.empty())
       d = tokens_diff(*solo_, *deb_, deb_->state().toknext);
     return d.empty() ? depth_diff(*solo_, deb_->state().toknext) : d;
+  }
+
+  // The patched copy's tokens with runs against Debian's: Debian's tokens
+  // with each array that a run stands for left out with its children.
+  std::string runs_diff(const char *js, size_t len, int r, Schedule s)
+  {
+    ParserState ps = solo_->state(), ds = deb_->state();
+    if ((r < 0 || reference_ < 0) && r != reference_)
+      return field("return code", r, reference_);
+    if (ps.pos != ds.pos)
+      return field("pos", ps.pos, ds.pos);
+    // at[j]: the patched copy's index for Debian's token j, or -1 inside
+    // a run.
+    std::vector<long> at(ds.toknext, -1);
+    unsigned i = 0, j = 0;
+    for (; i < ps.toknext && j < ds.toknext; ++i, ++j) {
+      Token a = solo_->token(i), b = deb_->token(j);
+      at[j] = i;
+      std::string where = "token " + str(i) + " (Debian's " + str(j) + ") ";
+      long parent = b.parent < 0 ? b.parent : at[b.parent];
+      if (a.parent != parent)
+        return where + field("parent", a.parent, parent);
+      if (a.type == run_type) {
+        runs += s == runs_ample;
+        if (b.type != array_type || a.end != b.end || a.size != b.size)
+          return where + "a run of " + str(a.size) + " ending at " + str(a.end) +
+                 " where Debian has a token of type " + str(b.type) + " and size " + str(b.size) +
+                 " ending at " + str(b.end);
+        for (int c = 0; c < b.size; ++c) {
+          double want;
+          if (!number_child(js, j, j + 1 + c, &want))
+            return where + "a run where Debian's child " + str(c) + " is no number";
+          double got = solo_->run_value(a.start + c);
+          if (memcmp(&want, &got, sizeof want))
+            return where + "value " + str(c) + ": run " + number(got) + ", words " + number(want);
+        }
+        j += b.size;
+        continue;
+      }
+      if (a.type != b.type || a.start != b.start || a.end != b.end || a.size != b.size)
+        return where + field("type", a.type, b.type) + "; " + field("start", a.start, b.start) + "; " +
+               field("end", a.end, b.end) + "; " + field("size", a.size, b.size);
+      if (b.type == array_type && b.end != -1 && numbers_alone(js, len, j))
+        return where + "an array of numbers left to the tokenizer";
+    }
+    if (i != ps.toknext || j != ds.toknext)
+      return field("tokens", ps.toknext, ds.toknext) + " (Debian's counting each run's children)";
+    // A count of tokens returned is the tokens written.
+    if (r >= 0 && (r != static_cast<int>(ps.toknext) || reference_ != static_cast<int>(ds.toknext)))
+      return field("return code", r, reference_) + " for " + field("tokens", ps.toknext, ds.toknext);
+    long toksuper = ds.toksuper < 0 ? ds.toksuper : at[ds.toksuper];
+    if (ps.toksuper != toksuper)
+      return field("toksuper", ps.toksuper, toksuper);
+    return depth_diff(*solo_, ps.toknext);
+  }
+
+  // Whether Debian's token k is an unquoted word child of token parent
+  // whose value the module reads, NaN for a null: *out receives it.
+  bool number_child(const char *js, unsigned parent, unsigned k, double *out) const
+  {
+    Token e = deb_->token(k);
+    if (e.type != primitive_type || e.parent != static_cast<int>(parent) || e.size != 0)
+      return false;
+    if (js[e.start] == 'n') {
+      *out = NAN;
+      return true;
+    }
+    return js[e.start] != 't' && js[e.start] != 'f' && parse_number(js + e.start, js + e.end, out);
+  }
+
+  // Whether Debian's closed array j holds numbers alone, with no colon
+  // among them, nor after it before the next byte that is no blank, comma
+  // or closing bracket or brace: a run, in the module.
+  bool numbers_alone(const char *js, size_t len, unsigned j) const
+  {
+    Token b = deb_->token(j);
+    double v;
+    if (b.size == 0)
+      return false;
+    for (int c = 0; c < b.size; ++c)
+      if (!number_child(js, j, j + 1 + c, &v))
+        return false;
+    size_t q = b.end;
+    while (q < len && std::strchr(" \t\n\r,]}", js[q]) && js[q])
+      ++q;
+    return !memchr(js + b.start, ':', b.end - b.start) && !(q < len && js[q] == ':');
+  }
+
+  static std::string number(double d)
+  {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    return buf;
   }
 
   std::unique_ptr<Tokenizer> deb_ = make_debian();
@@ -329,6 +439,57 @@ std::vector<std::string> adversarial()
       c = r() % 10 < 7 ? brackets[r() % (sizeof brackets - 1)] : soup[r() % (sizeof soup - 1)];
     t.push_back(s);
   }
+  // Arrays of numbers of every form, the runs that the module reads whole,
+  // with blanks, line ends and stray commas between them, in rows, blocks
+  // and members; now and then broken off by a word, a boolean, a string, a
+  // container, a colon or the end of the text.
+  static const char *const forms[] = {
+      "0", "-0", "7", "-42", "0.5", "-0.25", "1e5", "1E-5", "-1e+5", "2.5e-3", "12345678",
+      "123456789", "-9876543210", "NaN", "-NaN", "Inf", "-inf", "Infinity", "-Infinity", "null",
+      "nul", "n", "nothing", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308",
+      "1.7976931348623157e308", "1.7976931348623159e308", "9007199254740993",
+      "18446744073709551616", "123456789012345678901234567890", "0.1234567890123456789012",
+      "99999999999999999999e-20"};
+  static const char *const breakers[] = {"00", "01", "-01", "1.", ".5", "+1", "1e", "1e+", "-",
+                                          "0x10", "1d2", "true", "false", "\"7\"", "[]", "[1]",
+                                          "{}", "abc", "1x", "1/2", "1\\x", "-.5", ":"};
+  static const char *const gaps[] = {",", ", ", " , ", " ", "\n", ",\n", "\r\n,", "\t", ",,", ""};
+  auto run_text = [&](size_t n) {
+    string s = "[" + string(r() % 4 ? "" : gaps[r() % 10]);
+    for (size_t k = 0; k < n; ++k) {
+      char buf[40];
+      unsigned u = r() % 100;
+      if (u < 60) {
+        // A plain number, as writers give them: integers, a few decimals,
+        // or all 17 digits, of every exponent.
+        double d = std::ldexp(double(r() % (1u << 30)), int(r() % 80) - 60) * (r() % 2 ? 1 : -1);
+        const char *f[] = {"%.0f", "%.3f", "%.17g", "%.15g", "%.20e", "%g"};
+        std::snprintf(buf, sizeof buf, f[r() % 6], d);
+        s += buf;
+      } else if (u < 97) {
+        s += forms[r() % (sizeof forms / sizeof *forms)];
+      } else {
+        s += breakers[r() % (sizeof breakers / sizeof *breakers)];
+      }
+      if (k + 1 < n)
+        s += gaps[r() % 9];
+    }
+    return s + gaps[r() % 10] + "]";
+  };
+  for (int k = 0; k < 2000; ++k) {
+    size_t n = 1 + r() % (k % 10 ? 20 : 2000);
+    string a = run_text(n);
+    switch (r() % 8) {
+      case 0: a = "[" + a + "," + run_text(n) + "," + run_text(1 + r() % 4) + "]"; break;
+      case 1: a = "{\"a\":" + a + ",\"b\":[" + a + "," + a + "]}"; break;
+      case 2: a += ":" + run_text(2); break;
+      case 3: a = a.substr(0, r() % (a.size() + 1)); break;
+      case 4: a = "[[" + a + "," + a + "],[" + a + "," + a + "]]"; break;
+      case 5: a = "[" + a + "]" + string(r() % 2 ? " :" : "]"); break;
+    }
+    t.push_back(a);
+  }
+
   return t;
 }
 
@@ -433,7 +594,7 @@ std::string escaped(const std::string &s, size_t max)
 
 struct Tally {
   std::mutex m;
-  size_t read[sources] = {}, skipped = 0, differing = 0;
+  size_t read[sources] = {}, skipped = 0, differing = 0, runs = 0;
   bool have_first = false;
   size_t first_order = 0;
   std::string first;
@@ -467,6 +628,7 @@ void run(const std::vector<Text> &texts, size_t order, unsigned threads, double 
       }
     }
     std::lock_guard<std::mutex> lock(tally->m);
+    tally->runs += c.runs;
     for (int k = 0; k < sources; ++k)
       tally->read[k] += read[k];
     tally->skipped += skipped;
@@ -540,10 +702,10 @@ int main(int argc, char **argv)
     std::printf("first difference: %s\n", tally.first.c_str());
   size_t total = tally.read[builtin] + tally.read[document] + tally.read[batched];
   std::printf("tokenizer_compare: %zu of %zu texts compared under %d schedules (%zu built-in, "
-              "%zu documents, %zu from batches; %zu skipped, Debian's walk over %.3g steps), "
-              "%zu differing\n",
+              "%zu documents, %zu from batches; %zu skipped, Debian's walk over %.3g steps; "
+              "%zu arrays of numbers read whole), %zu differing\n",
               total - tally.skipped, total, int(schedules), tally.read[builtin],
-              tally.read[document], tally.read[batched], tally.skipped, max_walk,
+              tally.read[document], tally.read[batched], tally.skipped, max_walk, tally.runs,
               tally.differing);
   return tally.differing ? 1 : 0;
 }

@@ -1,8 +1,11 @@
-// The project's patched copy of jsmn.
+// The project's patched copy of jsmn, and the module's reader of runs of
+// numbers that the copy's callback is given.
 #include <stddef.h>
 
+#include <cstdlib>
 #include <vector>
 
+#include "../../src/convert/numbers.h"
 #include "tokenizers.h"
 
 namespace patched {
@@ -23,7 +26,16 @@ class Patched final : public PatchedTokenizer {
     patched::jsmn_init(&p_);
     tok_.clear();
     stack_.clear();
+    std::free(runs_.values);
+    runs_ = {nullptr, 0, 0, grow};
   }
+  void read_runs(bool on) override
+  {
+    p_.read_array = on ? read_array : nullptr;
+    p_.read_array_data = this;
+  }
+  double run_value(std::size_t k) const override { return runs_.values[k]; }
+  ~Patched() override { std::free(runs_.values); }
   void resize(std::size_t n) override { tok_.resize(n, unwritten()); }
   void resize_stack(unsigned n) override
   {
@@ -49,9 +61,34 @@ class Patched final : public PatchedTokenizer {
   {
     return {patched::JSMN_ARRAY, -1, -1, 2222, 1};
   }
+  // As the module's callback: the run's token takes its type, and its
+  // start where its values begin.
+  static long read_array(void *data, const char *js, size_t len, unsigned open,
+                         patched::jsmntok_t *token)
+  {
+    number_runs *runs = &static_cast<Patched *>(data)->runs_;
+    size_t first = runs->count;
+    long close = read_run(js, len, open, runs, &token->size, nullptr);
+    if (close >= 0) {
+      token->type = static_cast<patched::jsmntype_t>(run_type);
+      token->start = static_cast<int>(first);
+    }
+    return close;
+  }
+  static bool grow(number_runs *runs)
+  {
+    size_t room = runs->room ? 2 * runs->room : 1;
+    void *p = std::realloc(runs->values, room * sizeof(double));
+    if (!p)
+      return false;
+    runs->values = static_cast<double *>(p);
+    runs->room = room;
+    return true;
+  }
   patched::jsmn_parser p_{};
   std::vector<patched::jsmntok_t> tok_;
   std::vector<int> stack_;
+  number_runs runs_{nullptr, 0, 0, grow};
 };
 
 }  // namespace

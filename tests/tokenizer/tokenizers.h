@@ -35,7 +35,10 @@ class Tokenizer {
   virtual Token token(std::size_t i) const = 0;
 };
 
-// The patched copy also takes its stack of open containers from the caller.
+// The patched copy also takes its stack of open containers from the caller,
+// and may read arrays of numbers whole, as the module does: such an array
+// becomes one token of type `run_type`, whose size is the number of its
+// values and whose start is where they begin among run_value's.
 class PatchedTokenizer : public Tokenizer {
  public:
   // Makes the stack n entries long, keeping its contents, and hands it to
@@ -43,7 +46,13 @@ class PatchedTokenizer : public Tokenizer {
   virtual void resize_stack(unsigned n) = 0;
   virtual unsigned depth() const = 0;
   virtual unsigned stacksize() const = 0;
+  // Whether arrays are offered to the module's reader of runs; call after
+  // init. The values' room starts at one value, so that it grows often.
+  virtual void read_runs(bool on) = 0;
+  virtual double run_value(std::size_t k) const = 0;
 };
+
+const int run_type = 5;
 
 std::unique_ptr<Tokenizer> make_debian();
 std::unique_ptr<PatchedTokenizer> make_patched();
