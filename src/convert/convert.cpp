@@ -191,7 +191,7 @@ int array(char *js, jsmntok_t *tok, val *mx)
       return used;
   }
   size_t count = tok->size;
-  std::vector<val> elems(count);
+  scratch<val, 16> elems(count);
   int n = 0, j = 0;
   if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
       object_rows(js, tok, mx, elems.data(), &n, &j))
@@ -267,7 +267,7 @@ bool alike(const val *elems, size_t n, kind k)
 {
   const val &first = elems[0];
   int nd = ndims(first);
-  std::vector<size_t> dims(nd), d(nd);
+  scratch<size_t, 4> dims(nd), d(nd);
   get_dims(first, dims.data());
   bool small_first = numel(first) <= 1;
   std::vector<const char *> names, sorted;
@@ -279,7 +279,7 @@ bool alike(const val *elems, size_t n, kind k)
       return false;
     if (!(k == k_double && small_first && numel(el) <= 1)) {
       get_dims(el, d.data());
-      if (d != dims)
+      if (!std::equal(d.data(), d.data() + nd, dims.data()))
         return false;
     }
     if (k == k_struct) {
@@ -287,10 +287,12 @@ bool alike(const val *elems, size_t n, kind k)
         return false;
       // Names are distinct within a structure, so the same names in another
       // order are the same sorted names.
-      if (!same_names(names_of(el, false), names)) {
+      if (!same_names(el, names)) {
         if (sorted.empty())
           sorted = names_of(first, true);
-        if (!same_names(names_of(el, true), sorted))
+        std::vector<const char *> el_sorted = names_of(el, true);
+        if (!std::equal(el_sorted.begin(), el_sorted.end(), sorted.begin(),
+                        [](const char *a, const char *b) { return a == b || !strcmp(a, b); }))
           return false;
       }
     }
@@ -310,12 +312,15 @@ std::vector<const char *> names_of(const val &s, bool sorted)
   return names;
 }
 
-bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b)
+bool same_names(const val &s, const std::vector<const char *> &names)
 {
-  if (a.size() != b.size())
+  size_t nf = field_count(s);
+  if (nf != names.size())
     return false;
-  for (size_t f = 0; f < a.size(); ++f)
-    if (a[f] != b[f] && strcmp(a[f], b[f]))
+  scratch<const char *, 16> own(nf);
+  field_names(s, own.data());
+  for (size_t f = 0; f < nf; ++f)
+    if (own[f] != names[f] && strcmp(own[f], names[f]))
       return false;
   return true;
 }

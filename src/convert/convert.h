@@ -8,6 +8,8 @@
 #undef JSMN_HEADER
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,22 +25,50 @@ const bool fast = false;
 const bool fast = true;
 #endif
 
+// Room for n values made empty, in the frame when they are few: most
+// arrays and objects have a handful of members, and a block from the heap
+// would cost more than converting them.
+template <typename T, size_t few>
+struct scratch {
+  explicit scratch(size_t n) : n(n), p(n <= few ? reinterpret_cast<T *>(local) : static_cast<T *>(::operator new(n * sizeof(T))))
+  {
+    std::uninitialized_value_construct_n(p, n);
+  }
+  ~scratch()
+  {
+    std::destroy_n(p, n);
+    if (p != reinterpret_cast<T *>(local))
+      ::operator delete(p);
+  }
+  scratch(const scratch &) = delete;
+  scratch &operator=(const scratch &) = delete;
+  T *data() { return p; }
+  T &operator[](size_t i) { return p[i]; }
+  const T &operator[](size_t i) const { return p[i]; }
+
+  size_t n;
+  T *p;
+  alignas(T) unsigned char local[few * sizeof(T)];
+};
+
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);
 char *get_string(char *js, int start, int end);
 const char *key_name(char *js, jsmntok_t *key);
 int should_convert_to_array(val *elems, size_t n);
 std::vector<const char *> names_of(const val &s, bool sorted);
-bool same_names(const std::vector<const char *> &a, const std::vector<const char *> &b);
+// Whether the structure s has these field names, in this order.
+bool same_names(const val &s, const std::vector<const char *> &names);
 
 // fast.cpp
 // The field names that keys gave during one decode, open around it: a key
 // written as a field name already takes the name of its last appearance
 // instead of being decoded and named again.
 struct known_names {
-  known_names();
+  explicit known_names(size_t text_bytes);
   ~known_names();
   known_names *outer;
+  size_t text_bytes;  // which sizes the slots, made at the first key
   std::vector<std::pair<uint64_t, const char *>> slots;  // by hash of the key
 };
 const char **known_name(const char *js, const jsmntok_t *key);

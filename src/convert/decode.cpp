@@ -3,6 +3,7 @@
 // steps through, and the conversion of the first value.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The tokenizer's two functions are part of the module's interface. Its
@@ -22,20 +23,51 @@ namespace {
 const int max_depth = 10000;
 
 // The token array and the tokenizer's stack of open objects and arrays,
-// released however the call ends.
+// released however the call ends. The stack starts in the frame, and so do
+// the tokens of a short text with the shortcuts: a decode per record of a
+// file then allocates nothing for them.
+const size_t first_tokens = fast ? 64 : 2, first_open = 16;
+
 struct tokens {
   jsmntok_t *tok = nullptr;
   int *open = nullptr;
+  jsmntok_t local_tok[fast ? first_tokens : 1];
+  int local_open[first_open];
   ~tokens()
   {
-    mem_free(tok);
-    mem_free(open);
+    if (tok != local_tok)
+      mem_free(tok);
+    if (open != local_open)
+      mem_free(open);
   }
 };
 
 struct frame {
   int tok;   // container token
   int left;  // children not yet checked
+};
+
+// The walk's containers, the first few in the frame.
+struct frames {
+  frame local[64];
+  std::vector<frame> heap;
+  frame *base = local;
+  size_t count = 0, room = 64;
+
+  bool empty() const { return count == 0; }
+  size_t size() const { return count; }
+  frame &back() { return base[count - 1]; }
+  void pop_back() { --count; }
+  void push_back(frame f)
+  {
+    if (count == room) {
+      if (base == local)
+        heap.assign(local, local + count);
+      heap.resize(room *= 2);
+      base = heap.data();
+    }
+    base[count++] = f;
+  }
 };
 
 // The lenient tokenizer accepts texts whose tokens lack the shapes that the
@@ -48,8 +80,7 @@ void check_tokens(const jsmntok_t *tok, int n)
 {
   if (n == 0)
     fail("Empty JSON.");
-  std::vector<frame> stack;
-  stack.reserve(n < max_depth ? n : max_depth);
+  frames stack;
 
   int pos = 0, parent = -1;
   for (;;) {
@@ -89,13 +120,16 @@ void check_tokens(const jsmntok_t *tok, int n)
 }
 
 // Grows a block of `count` records of `size` bytes to twice as many, or to
-// `limit`; false when the host has no room.
-bool enlarge(void **block, size_t *count, size_t size, size_t limit)
+// `limit`, leaving the frame's block `local` for the host's; false when the
+// host has no room.
+bool enlarge(void **block, size_t *count, size_t size, size_t limit, const void *local)
 {
   size_t grown = *count * 2 < limit ? *count * 2 : limit;
-  void *p = mem_realloc(*block, grown * size);
+  void *p = *block == local ? mem_alloc(grown * size) : mem_realloc(*block, grown * size);
   if (!p)
     return false;
+  if (*block == local)
+    memcpy(p, local, *count * size);
   *block = p;
   *count = grown;
   return true;
@@ -107,10 +141,10 @@ int parse(const char *js, size_t jslen, tokens *t)
   check_length(jslen);
   jsmn_parser parser;
   jsmn_init(&parser);
-  size_t tokcount = 2, depth_room = 16;
-  t->tok = static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
-  t->open = static_cast<int *>(mem_alloc(depth_room * sizeof(int)));
-  if (!t->tok || !t->open)
+  size_t tokcount = first_tokens, depth_room = first_open;
+  t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
+  t->open = t->local_open;
+  if (!t->tok)
     fail("mxMalloc()");
   parser.stack = t->open;
   parser.stacksize = depth_room;
@@ -132,13 +166,13 @@ int parse(const char *js, size_t jslen, tokens *t)
       if (parser.stacksize == max_depth)
         fail("JSON nesting too deep.");
       void *open = t->open;
-      if (!enlarge(&open, &depth_room, sizeof(int), max_depth))
+      if (!enlarge(&open, &depth_room, sizeof(int), max_depth, t->local_open))
         fail("mxRealloc()");
       parser.stack = t->open = static_cast<int *>(open);
       parser.stacksize = depth_room;
     } else if (parser.toknext == tokcount) {
       void *tok = t->tok;
-      if (!enlarge(&tok, &tokcount, sizeof(jsmntok_t), SIZE_MAX / sizeof(jsmntok_t)))
+      if (!enlarge(&tok, &tokcount, sizeof(jsmntok_t), SIZE_MAX / sizeof(jsmntok_t), t->local_tok))
         fail("mxRealloc()");
       t->tok = static_cast<jsmntok_t *>(tok);
     }
@@ -161,8 +195,8 @@ void check_length(size_t jslen)
 
 void decode(char *js, size_t jslen, val *out)
 {
-  call_scope scope;
-  known_names names;
+  call_scope scope(jslen);
+  known_names names(jslen);
   tokens t;
   int n = parse(js, jslen, &t);
   check_tokens(t.tok, n);

@@ -17,7 +17,8 @@
 namespace {
 
 known_names *known = nullptr;
-const size_t name_slots = 1024;
+// A text shorter than few_names has too few keys for remembering to pay.
+const size_t name_slots = 1024, few_names = 256;
 
 // Spreads every bit of h over all bits of the result.
 uint64_t mix(uint64_t h)
@@ -42,7 +43,7 @@ constexpr name_bytes name_byte;
 
 }  // namespace
 
-known_names::known_names() : outer(known)
+known_names::known_names(size_t text_bytes) : outer(known), text_bytes(text_bytes)
 {
   known = this;
 }
@@ -59,7 +60,8 @@ const char **known_name(const char *js, const jsmntok_t *key)
 {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(js) + key->start;
   size_t n = key->end - key->start;
-  if (n == 0 || !name_byte.word[s[0]] || s[0] == '_' || (s[0] >= '0' && s[0] <= '9'))
+  if (known->text_bytes < few_names || n == 0 || !name_byte.word[s[0]] || s[0] == '_' ||
+      (s[0] >= '0' && s[0] <= '9'))
     return nullptr;
   bool word = true;
   for (size_t i = 1; i < n; ++i)
@@ -77,9 +79,16 @@ const char **known_name(const char *js, const jsmntok_t *key)
   uint64_t w = 0;
   memcpy(&w, s + i, n - i);
   h = mix(h ^ w);
-  if (known->slots.empty())
-    known->slots.resize(name_slots);
-  std::pair<uint64_t, const char *> &slot = known->slots[h % name_slots];
+  std::vector<std::pair<uint64_t, const char *>> &slots = known->slots;
+  if (slots.empty()) {
+    // One slot for every 16 bytes of text: a key with its quotes, colon
+    // and value seldom takes fewer.
+    size_t n = 16;
+    while (n < name_slots && n * 16 < known->text_bytes)
+      n *= 2;
+    slots.resize(n);
+  }
+  std::pair<uint64_t, const char *> &slot = slots[h & (slots.size() - 1)];
   if (slot.first != h || !slot.second || memcmp(slot.second, s, n) || slot.second[n]) {
     slot.first = h;
     slot.second = nullptr;
@@ -91,21 +100,10 @@ namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-// An unquoted true or false.
-bool boolean_at(const char *js, const jsmntok_t *t, logical *b)
-{
-  if (t->type != JSMN_PRIMITIVE || (js[t->start] != 't' && js[t->start] != 'f'))
-    return false;
-  *b = js[t->start] == 't';
-  return true;
-}
-
 // An unquoted element's place in a joined double array: NaN for a null, or
 // its number; false where the element must be converted on its own.
 bool number_at(const char *js, const jsmntok_t *t, double *d)
 {
-  if (t->type != JSMN_PRIMITIVE)
-    return false;
   if (js[t->start] == 'n') {
     *d = nan;
     return true;
@@ -118,28 +116,28 @@ bool number_at(const char *js, const jsmntok_t *t, double *d)
 // object has more than a handful of members; the hash is seeded anew for
 // each object and mixes all of its bits into the slot, so that no choice of
 // keys makes them collide on purpose.
+const int linear_members = 8;
+
 struct members {
-  std::vector<const char *> names;  // null for a member that a later one displaced
-  std::vector<val> values;
+  explicit members(int size);
+  int count = 0;                        // members put so far
+  scratch<const char *, linear_members> names;  // null for a member that a later one displaced
+  scratch<val, linear_members> values;
   // The hash's high half and member index + 1, or 0 for a free slot: a
   // probe reads a name only when the halves agree.
   std::vector<uint64_t> slots;
-  uint64_t seed;
+  uint64_t seed = 0;
 };
 
-const int linear_members = 8;
-
-void init_members(members *m, int size)
+members::members(int size) : names(size), values(size)
 {
-  m->names.reserve(size);
-  m->values.reserve(size);
   if (size > linear_members) {
     size_t nslots = 16;
     while (nslots < 2u * size)
       nslots *= 2;
-    m->slots.assign(nslots, 0);
-    m->seed = mix(std::chrono::steady_clock::now().time_since_epoch().count() ^
-                  reinterpret_cast<uintptr_t>(m));
+    slots.assign(nslots, 0);
+    seed = mix(std::chrono::steady_clock::now().time_since_epoch().count() ^
+               reinterpret_cast<uintptr_t>(this));
   }
 }
 
@@ -148,7 +146,7 @@ void init_members(members *m, int size)
 int find_member(const members *m, const char *name, uint64_t *slot)
 {
   if (m->slots.empty()) {
-    for (size_t i = 0; i < m->names.size(); ++i)
+    for (int i = 0; i < m->count; ++i)
       if (m->names[i] && !strcmp(m->names[i], name))
         return i;
     return -1;
@@ -172,10 +170,10 @@ int find_member(const members *m, const char *name, uint64_t *slot)
 // Appends a member whose name is known not to be live.
 void put_member(members *m, const char *name, uint64_t slot, val v)
 {
-  m->names.push_back(name);
-  m->values.push_back(v);
+  m->names[m->count] = name;
+  m->values[m->count++] = v;
   if (!m->slots.empty())
-    m->slots[slot & 0xffffffff] = (slot >> 32 << 32) | m->names.size();
+    m->slots[slot & 0xffffffff] = (slot >> 32 << 32) | m->count;
 }
 
 // Adds the member `field` and converts its value; returns the value's
@@ -191,7 +189,7 @@ int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
     release(m->values[earlier]);
   }
   put_member(m, field, slot, val());
-  return create_struct(js, tok, &m->values.back());
+  return create_struct(js, tok, &m->values[m->count - 1]);
 }
 
 // Names and converts members i..size-1 of the object at tok, whose first i
@@ -208,8 +206,8 @@ int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
 // The 1x1 structure of the live members, in the order they were put.
 val finish_members(members *m)
 {
-  size_t n = 0;
-  for (size_t i = 0; i < m->names.size(); ++i)
+  int n = 0;
+  for (int i = 0; i < m->count; ++i)
     if (m->names[i]) {
       m->names[n] = m->names[i];
       m->values[n++] = m->values[i];
@@ -235,7 +233,7 @@ bool join_structs(val *elems, size_t n, val *mx)
   std::vector<const char *> names = names_of(elems[0], false);
   int nf = names.size();
   for (size_t i = 1; i < n; ++i)
-    if (!same_names(names_of(elems[i], false), names))
+    if (!same_names(elems[i], names))
       return false;
   size_t rows = dims[0], total = n * rows;
   std::vector<val> vals(total * nf), part(rows * nf);
@@ -374,20 +372,38 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
   if (k == 0 || first->type != JSMN_PRIMITIVE)
     return 0;
   bool logicals = js[first->start] == 't' || js[first->start] == 'f';
+  // The tokens' kinds and first bytes first, so that an array of other
+  // elements costs no value: what remains to fail is a word that is not a
+  // number.
+  const jsmntok_t *t = tok + 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (nested) {
+      if (t->type != JSMN_ARRAY || static_cast<size_t>(t->size) != k)
+        return 0;
+      ++t;
+    }
+    for (size_t c = 0; c < k; ++c, ++t) {
+      if (t->type != JSMN_PRIMITIVE)
+        return 0;
+      char b = js[t->start];
+      if ((b == 't' || b == 'f') != logicals)
+        return 0;
+    }
+  }
   size_t dims[] = {n, k};
   double *d = nullptr;
   logical *b = nullptr;
   val out = logicals ? new_logicals(2, dims, &b) : new_doubles(2, dims, &d);
-  const jsmntok_t *t = tok + 1;
+  t = tok + 1;
   bool ok = true;
   for (size_t i = 0; i < n && ok; ++i) {
-    if (nested) {
-      ok = t->type == JSMN_ARRAY && static_cast<size_t>(t->size) == k;
-      ++t;
-    }
+    t += nested;
     for (size_t c = 0; c < k && ok; ++c, ++t) {
       size_t at = i + n * c;
-      ok = logicals ? boolean_at(js, t, b + at) : number_at(js, t, d + at);
+      if (logicals)
+        b[at] = js[t->start] == 't';
+      else
+        ok = number_at(js, t, d + at);
     }
   }
   done_numbers(out);
@@ -402,8 +418,7 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
 // An object's members are collected and its structure made once.
 int fast_object(char *js, jsmntok_t *tok, val *mx)
 {
-  members m;
-  init_members(&m, tok->size);
+  members m(tok->size);
   int j = add_members(js, tok, 0, 0, &m);
   *mx = finish_members(&m);
   return j + 1;
@@ -420,8 +435,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
 {
   size_t rows = tok->size;
   int nf = tok[1].size;
-  members seen;
-  init_members(&seen, nf);
+  members seen(nf);
   std::vector<val> cols(rows * nf);  // field-major
   size_t i = 0;
   *j = 0;
@@ -441,8 +455,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
                             : field != seen.names[f] && strcmp(field, seen.names[f]) != 0;
       if (differs) {
         // Finish this element as an object of its own, from this member on.
-        members m;
-        init_members(&m, nf);
+        members m(nf);
         for (int g = 0; g < f; ++g) {
           find_member(&m, seen.names[g], &slot);
           put_member(&m, seen.names[g], slot, cols[g * rows + i]);

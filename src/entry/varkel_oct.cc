@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <octave/oct.h>
+#include <octave/ov-str-mat.h>
 
 #include "../convert/decode.h"
 #include "varkel_help.h"
@@ -19,23 +20,39 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   if (!args(0).is_string())
     fail("Input must be a string.");
 
-  // The characters in column-major order, up to the first NUL, copied
-  // once their length is known to be one the tokenizer takes.
-  charNDArray text = args(0).char_array_value();
-  const char *data = text.data();
-  const char *nul = static_cast<const char *>(memchr(data, '\0', text.numel()));
-  size_t jslen = nul ? nul - data : text.numel();
+  // The characters in column-major order, up to the first NUL, read in
+  // place where the value is a char array, as every string is, and copied
+  // once their length is known to be one the tokenizer takes: to the stack
+  // when they are few, as a call per record of a file gives them.
+  const octave_value &arg = args(0);
+  int type = arg.type_id();
+  bool chars = type == octave_char_matrix_str::static_type_id() ||
+               type == octave_char_matrix_sq_str::static_type_id();
+  charNDArray text;
+  if (!chars)
+    text = arg.char_array_value();
+  const charNDArray &held =
+      chars ? static_cast<const octave_char_matrix_str *>(arg.internal_rep())->matrix_ref() : text;
+  const char *data = held.data();
+  const char *nul = static_cast<const char *>(memchr(data, '\0', held.numel()));
+  size_t jslen = nul ? nul - data : held.numel();
   if (jslen == 0)
     fail("Empty JSON.");
   check_length(jslen);
-  std::unique_ptr<char, void (*)(void *)> js(static_cast<char *>(mem_alloc(jslen + 1)), mem_free);
-  if (!js)
-    fail("mxArrayToString()");
-  memcpy(js.get(), data, jslen);
-  js.get()[jslen] = '\0';
+  char local[1024];
+  std::unique_ptr<char, void (*)(void *)> heap(nullptr, mem_free);
+  char *js = local;
+  if (jslen >= sizeof local) {
+    heap.reset(static_cast<char *>(mem_alloc(jslen + 1)));
+    if (!heap)
+      fail("mxArrayToString()");
+    js = heap.get();
+  }
+  memcpy(js, data, jslen);
+  js[jslen] = '\0';
 
   octave_value v;
-  decode(js.get(), jslen, &v);
+  decode(js, jslen, &v);
   return ovl(v);
 }
 #pragma GCC visibility pop

@@ -192,7 +192,7 @@ void fail(const char *text)
 // host acts on it only inside the interpreter functions called.
 void interrupt_point() {}
 
-call_scope::call_scope() : state(nullptr) {}
+call_scope::call_scope(size_t text_bytes) : outer(nullptr), text_bytes(text_bytes), state(nullptr) {}
 call_scope::~call_scope() {}
 
 void *mem_alloc(size_t bytes)

@@ -1,17 +1,20 @@
 // The values of the Octave-native function, built directly as Octave's own
 // values: a structure array from one Cell per field, a structure from its
 // field list, numbers filled in place.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <octave/oct.h>
 #include <octave/interpreter.h>
 #include <octave/oct-map.h>
+#include <octave/ov-struct.h>
 #include <octave/ov-bool-mat.h>
 #include <octave/ov-re-mat.h>
 #include <octave/parse.h>
@@ -44,27 +47,85 @@ struct shared_text {
   octave_value text;
 };
 
-// Both tables keep the entry last made in each slot, by hash. Objects of
-// many members are seldom alike, and their lists are made afresh.
-const size_t list_slots = 1024, text_slots = 2048;
-const int shared_names = 256;
+// A table that keeps the entry last made in each slot, by hash. Its slots
+// come at the first use, one for every `per_slot` bytes of the text, up to
+// `most`; an entry is made when its slot is first taken. What a decode sets
+// up and tears down thus grows with its text and with what it shares.
+template <typename entry>
+struct cache {
+  std::vector<uint32_t> slots;  // entry index + 1, or 0 for a free slot
+  std::vector<entry> entries;
 
-// What one decode shares among its values. An interpreter function that
-// the decode calls may decode too, in a state of its own.
-struct decode_state {
-  decode_state *outer;
-  octave_value yes, no, null, empty;  // empty: the 0x1 double of []
-  std::vector<shared_fields> lists;   // made at the first use
-  std::vector<shared_text> texts;
+  // The entry of hash h; *fresh tells whether it must be (re)made.
+  entry &at(uint64_t h, size_t text_bytes, size_t per_slot, size_t most, bool *fresh)
+  {
+    if (slots.empty()) {
+      size_t n = 16;
+      while (n < most && n * per_slot < text_bytes)
+        n *= 2;
+      slots.assign(n, 0);
+    }
+    uint32_t &s = slots[h & (slots.size() - 1)];
+    if (!s) {
+      entries.emplace_back();
+      s = entries.size();
+      *fresh = true;
+      return entries.back();
+    }
+    entry &e = entries[s - 1];
+    *fresh = e.hash != h;
+    return e;
+  }
 };
 
-decode_state *current = nullptr;
+// Objects of many members are seldom alike, and their lists are made
+// afresh; so are the values of a short text, where little can recur.
+const size_t list_slots = 1024, text_slots = 2048;
+const int shared_names = 256;
+const size_t sharing_text = 256;
+
+// Texts are shared while enough of them recur: of each `sample` texts
+// looked up, at least `recurring` must have been met before, or the next
+// `unshared` texts are made without looking.
+const int sample = 512, recurring = 32, unshared = 4096;
+
+// What one decode shares among its values, made when the decode first
+// needs it, each part at its first use.
+struct decode_state {
+  octave_value yes, no, null, empty;  // empty: the 0x1 double of []
+  std::optional<dim_vector> dims;     // the dimensions of the last 2-D value
+  cache<shared_fields> lists;
+  cache<shared_text> texts;
+  int looked = 0, met = 0, skip = 0;  // texts of this sample, and to skip
+};
+
+// The innermost decode's scope. An interpreter function that the decode
+// calls may decode too, in a scope of its own.
+call_scope *scope = nullptr;
+
+decode_state &shared()
+{
+  if (!scope->state)
+    scope->state = new decode_state();
+  return *static_cast<decode_state *>(scope->state);
+}
+
+bool short_decode()
+{
+  return scope->text_bytes < sharing_text;
+}
 
 uint64_t hash_of(const char *s, size_t n, uint64_t h = 0xcbf29ce484222325ULL)
 {
   for (size_t i = 0; i < n; ++i)
     h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ULL;
   return h;
+}
+
+// Spreads the bits of h over the low ones, which pick the slot.
+uint64_t spread(uint64_t h)
+{
+  return h ^ (h >> 29) ^ (h >> 47);
 }
 
 dim_vector dims_of(int ndims, const size_t *dims)
@@ -80,23 +141,29 @@ dim_vector dims_of(int ndims, const size_t *dims)
 // where adding them one by one would look each up first.
 octave_fields new_fields(int nf, const char *const *names)
 {
-  std::vector<const char *> list(names, names + nf);
-  list.push_back(nullptr);
-  return octave_fields(list.data());
+  const char *few[16];
+  std::vector<const char *> many;
+  const char **list = few;
+  if (nf >= 16) {
+    many.resize(nf + 1);
+    list = many.data();
+  }
+  std::copy(names, names + nf, list);
+  list[nf] = nullptr;
+  return octave_fields(list);
 }
 
 octave_fields fields_of(int nf, const char *const *names)
 {
-  if (nf > shared_names)
+  if (nf > shared_names || short_decode())
     return new_fields(nf, names);
   uint64_t h = hash_of(nullptr, 0);
   for (int f = 0; f < nf; ++f)
     h = hash_of(names[f], strlen(names[f]) + 1, h);
-  std::vector<shared_fields> &lists = current->lists;
-  if (lists.empty())
-    lists.resize(list_slots);
-  shared_fields &list = lists[h % list_slots];
-  bool same = list.hash == h && list.names.size() == static_cast<size_t>(nf);
+  h = spread(h);
+  bool fresh;
+  shared_fields &list = shared().lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
+  bool same = !fresh && list.names.size() == static_cast<size_t>(nf);
   for (int f = 0; f < nf && same; ++f)
     same = !strcmp(list.names[f], names[f]);
   if (!same) {
@@ -109,36 +176,57 @@ octave_fields fields_of(int nf, const char *const *names)
   return list.fields;
 }
 
+// An array of r x c elements. Making its dimensions costs an allocation,
+// which a long decode saves by changing those of the last one.
+template <typename A>
+A array_of(size_t r, size_t c)
+{
+  if (short_decode())
+    return A(dim_vector(r, c));
+  std::optional<dim_vector> &dv = shared().dims;
+  if (!dv)
+    dv.emplace(r, c);
+  (*dv)(0) = r;
+  (*dv)(1) = c;
+  return A(*dv);
+}
+
 octave_value text_of(const char *s, size_t n)
 {
   // The MEX host makes an empty text 0x0.
-  charNDArray ch(dim_vector(n ? 1 : 0, n));
+  charNDArray ch = array_of<charNDArray>(n ? 1 : 0, n);
   memcpy(ch.fortran_vec(), s, n);
   return octave_value(ch, '\'');
 }
 
 }  // namespace
 
-call_scope::call_scope()
-    : state(current = new decode_state{current, true, false, Matrix(), Matrix(0, 1), {}, {}})
+call_scope::call_scope(size_t text_bytes) : outer(scope), text_bytes(text_bytes), state(nullptr)
 {
+  scope = this;
 }
 
 call_scope::~call_scope()
 {
-  decode_state *s = static_cast<decode_state *>(state);
-  current = s->outer;
-  delete s;
+  scope = outer;
+  delete static_cast<decode_state *>(state);
 }
 
 val new_null()
 {
-  return current->null;
+  octave_value &v = shared().null;
+  if (!v.is_defined())
+    v = Matrix();
+  return v;
 }
 
 val new_bool(bool b)
 {
-  return b ? current->yes : current->no;
+  decode_state &d = shared();
+  octave_value &v = b ? d.yes : d.no;
+  if (!v.is_defined())
+    v = b;
+  return v;
 }
 
 val new_number(double d)
@@ -149,14 +237,23 @@ val new_number(double d)
 val new_string(const char *s)
 {
   size_t n = strlen(s);
-  if (n > short_text)
+  if (n > short_text || short_decode())
     return text_of(s, n);
-  uint64_t h = hash_of(s, n);
-  std::vector<shared_text> &texts = current->texts;
-  if (texts.empty())
-    texts.resize(text_slots);
-  shared_text &t = texts[h % text_slots];
-  if (t.hash != h || t.n != n || !t.text.is_defined() || memcmp(t.bytes, s, n)) {
+  decode_state &d = shared();
+  if (d.skip) {
+    --d.skip;
+    return text_of(s, n);
+  }
+  uint64_t h = spread(hash_of(s, n));
+  bool fresh;
+  shared_text &t = d.texts.at(h, scope->text_bytes, 8, text_slots, &fresh);
+  bool met = !fresh && t.n == n && !memcmp(t.bytes, s, n);
+  d.met += met;
+  if (++d.looked == sample) {
+    d.skip = d.met < recurring ? unshared : 0;
+    d.looked = d.met = 0;
+  }
+  if (!met) {
     t.hash = h;
     t.n = n;
     memcpy(t.bytes, s, n);
@@ -165,13 +262,16 @@ val new_string(const char *s)
   return t.text;
 }
 
+// The cell's elements start as values of nothing, which the converter's
+// take the place of.
 val new_cell(int ndims, const size_t *dims, val *vals)
 {
-  Cell c(dims_of(ndims, dims));
-  octave_value *p = c.fortran_vec();
-  for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
+  Array<octave_value> a =
+      ndims == 2 ? array_of<Array<octave_value>>(dims[0], dims[1]) : Array<octave_value>(dims_of(ndims, dims));
+  octave_value *p = a.fortran_vec();
+  for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
     std::swap(p[i], vals[i]);
-  return c;
+  return Cell(a);
 }
 
 val new_struct(size_t rows, int nf, const char *const *names, val *vals)
@@ -202,16 +302,19 @@ val new_doubles(int ndims, const size_t *dims, double **data)
 {
   if (ndims == 2 && dims[0] == 0 && dims[1] == 1) {
     *data = nullptr;
-    return current->empty;
+    octave_value &v = shared().empty;
+    if (!v.is_defined())
+      v = Matrix(0, 1);
+    return v;
   }
-  NDArray a(dims_of(ndims, dims));
+  NDArray a = ndims == 2 ? array_of<NDArray>(dims[0], dims[1]) : NDArray(dims_of(ndims, dims));
   *data = a.fortran_vec();
   return octave_value(new octave_matrix(a));
 }
 
 val new_logicals(int ndims, const size_t *dims, logical **data)
 {
-  boolNDArray a(dims_of(ndims, dims));
+  boolNDArray a = ndims == 2 ? array_of<boolNDArray>(dims[0], dims[1]) : boolNDArray(dims_of(ndims, dims));
   *data = a.fortran_vec();
   return octave_value(new octave_bool_matrix(a));
 }
@@ -259,6 +362,12 @@ int ndims(const val &v)
 
 void get_dims(const val &v, size_t *dims)
 {
+  // Asking for the dimensions makes a copy of them; a single element needs
+  // none.
+  if (v.numel() == 1 && v.ndims() == 2) {
+    dims[0] = dims[1] = 1;
+    return;
+  }
   dim_vector dv = v.dims();
   for (int k = 0; k < dv.ndims(); ++k)
     dims[k] = dv(k);
@@ -283,17 +392,40 @@ int field_count(const val &v)
 
 // The names live in the field list that the value shares with every copy
 // of its map.
+namespace {
+
+// The map of a structure value, read where the value keeps it: the value
+// itself gives only copies, each costing an allocation. Null for a value
+// of another type.
+template <typename value_type, typename map_type>
+struct map_in : value_type {
+  static const map_type *of(const octave_value &v)
+  {
+    if (v.type_id() != value_type::static_type_id())
+      return nullptr;
+    return &(static_cast<const value_type *>(v.internal_rep())->*(&map_in::m_map));
+  }
+};
+
+template <typename map_type>
+void names_in(const map_type &m, const char **names)
+{
+  for (auto p = m.begin(); p != m.end(); ++p)
+    names[p->second] = p->first.c_str();
+}
+
+}  // namespace
+
 void field_names(const val &v, const char **names)
 {
-  if (v.numel() == 1) {
-    octave_scalar_map m = v.scalar_map_value();
-    for (auto p = m.begin(); p != m.end(); ++p)
-      names[p->second] = p->first.c_str();
-  } else {
-    octave_map m = v.map_value();
-    for (auto p = m.begin(); p != m.end(); ++p)
-      names[p->second] = p->first.c_str();
-  }
+  if (const octave_scalar_map *m = map_in<octave_scalar_struct, octave_scalar_map>::of(v))
+    names_in(*m, names);
+  else if (const octave_map *m = map_in<octave_struct, octave_map>::of(v))
+    names_in(*m, names);
+  else if (v.numel() == 1)
+    names_in(v.scalar_map_value(), names);
+  else
+    names_in(v.map_value(), names);
 }
 
 void take_fields(val &v, val *vals)

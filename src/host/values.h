@@ -80,12 +80,15 @@ void warn(const char *text);
 // Where a long decode may be interrupted by the user.
 void interrupt_point();
 
-// Open for the length of one decode: what the host keeps meanwhile (the
-// Octave layer shares field lists and the values true, false and null).
+// Open for the length of one decode of a text of text_bytes bytes: what the
+// host keeps meanwhile (the Octave layer shares field lists, short texts
+// and the values true, false and null).
 struct call_scope {
-  call_scope();
+  explicit call_scope(size_t text_bytes);
   ~call_scope();
-  void *state;
+  call_scope *outer;
+  size_t text_bytes;
+  void *state;  // made when the decode first needs it
 };
 
 // Memory for the text and the tokens; null when exhausted.
