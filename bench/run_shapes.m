@@ -57,6 +57,7 @@ end
 
 % One document's row of the table: its check and times per call.
 function row = measure(doc)
+  started = tic();
   row = doc;
   row.bytes = str2double(doc.bytes);
   text = fileread(doc.file);
@@ -85,9 +86,12 @@ function row = measure(doc)
         calls = max(3, min(20000, round(3 * 0.01 / max(cellfun(@sum, times)))));
         [~, ~, v, times] = time_decoders(repmat(texts, 1, calls), fns, [5 5]);
       case 'one'
-        % Fewer runs of the largest, which vary less.
+        % Fewer runs of the largest, but enough of varkel at 1MB and 10MB
+        % for the growth between them.
         if row.bytes <= 2^21
-          [~, ~, v, times] = time_decoders(texts, fns, [7 7], 2);
+          [~, ~, v, times] = time_decoders(texts, fns, [11 7], 2);
+        elseif strcmp(row.size, '10MB')
+          [~, ~, v, times] = time_decoders(texts, fns, [5 3], [1 0.5]);
         else
           [~, ~, v, times] = time_decoders(texts, fns, [3 3], 0.5);
         end
@@ -108,7 +112,8 @@ function row = measure(doc)
     row.runs = '';
   end
   [row.floor, row.x_floor, row.mem_varkel, row.mem_jsondecode] = deal(NaN);
-  fputs(stderr, sprintf('%-24s %-5s %-6s %5.2f %s\n', row.shape, row.size, row.calls, row.ratio, row.check));
+  fputs(stderr, sprintf('%-24s %-5s %-6s %5.2f %5.1f s %s\n', row.shape, row.size, row.calls, row.ratio, ...
+                        toc(started), row.check));
 end
 
 % '' when every text of TEXTS gives the value that the generator meant, the
@@ -219,6 +224,7 @@ function report(rows)
   target(large, limits, '0.5 MB and up: ratio <= 0.5, cells of small mixed values <= 0.7');
   if ~isempty(grow)
     target(grow, 10.5, 'ten times the document from 1 MB: time <= 10.5 times', [grow.varkel]);
+    target(grow, 10.5, '  the same, of the fastest runs', [grow.fast]);
   end
   if ~isempty(big)
     target(big, 1, 'peak memory from 1 MB: varkel <= jsondecode', [big.mem_varkel] ./ [big.mem_jsondecode]);
