@@ -89,11 +89,11 @@ function row = measure(doc)
         % Fewer runs of the largest, but enough of varkel at 1MB and 10MB
         % for the growth between them.
         if row.bytes <= 2^21
-          [~, ~, v, times] = time_decoders(texts, fns, [11 7], 2);
+          [~, ~, v, times] = time_decoders(texts, fns, [9 5], 2);
         elseif strcmp(row.size, '10MB')
-          [~, ~, v, times] = time_decoders(texts, fns, [5 3], [1 0.5]);
+          [~, ~, v, times] = time_decoders(texts, fns, [5 3], [0.6 0.4]);
         else
-          [~, ~, v, times] = time_decoders(texts, fns, [3 3], 0.5);
+          [~, ~, v, times] = time_decoders(texts, fns, [3 3], 0.4);
         end
         calls = 1;
         row.check = expect_check(v, doc.expect);
