@@ -345,11 +345,13 @@ int should_convert_to_array(val *elems, size_t n)
 
 int create_struct(char *js, jsmntok_t *tok, val *mx)
 {
-  switch (tok->type) {
+  // The shortcuts' runs of numbers are a type of their own beside jsmn's.
+  switch (static_cast<int>(tok->type)) {
     case JSMN_PRIMITIVE: return primitive(js, tok, mx);
     case JSMN_STRING: return value(js, tok, mx);
     case JSMN_OBJECT: return object(js, tok, mx);
     case JSMN_ARRAY: return array(js, tok, mx);
+    case number_run: return fill_numbers(js, tok, mx);
     default: return 0;
   }
 }

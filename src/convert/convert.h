@@ -51,6 +51,14 @@ struct scratch {
   alignas(T) unsigned char local[few * sizeof(T)];
 };
 
+// decode.cpp
+// The token type of an array whose numbers were read whole while
+// tokenizing (numbers.h): its size is the number of its values, its start
+// where they begin among all such values, and no child tokens follow it.
+// run_values gives its values.
+const jsmntype_t number_run = static_cast<jsmntype_t>(JSMN_PRIMITIVE + 1);
+const double *run_values(const jsmntok_t *run);
+
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);
 char *get_string(char *js, int start, int end);

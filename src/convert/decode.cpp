@@ -91,7 +91,7 @@ void check_tokens(const jsmntok_t *tok, int n)
       if (stack.size() == max_depth)
         fail("JSON nesting too deep.");
       stack.push_back({pos, tok[pos].size});
-    } else if (tok[pos].size != 0) {
+    } else if (tok[pos].type != number_run && tok[pos].size != 0) {
       fail("Invalid or incomplete JSON.");
     }
     ++pos;
@@ -125,22 +125,74 @@ void check_tokens(const jsmntok_t *tok, int n)
 bool enlarge(void **block, size_t *count, size_t size, size_t limit, const void *local)
 {
   size_t grown = *count * 2 < limit ? *count * 2 : limit;
-  void *p = *block == local ? mem_alloc(grown * size) : mem_realloc(*block, grown * size);
+  bool in_frame = local && *block == local;
+  void *p = in_frame ? mem_alloc(grown * size) : mem_realloc(*block, grown * size);
   if (!p)
     return false;
-  if (*block == local)
+  if (in_frame)
     memcpy(p, local, *count * size);
   *block = p;
   *count = grown;
   return true;
 }
 
-// Tokenizes the text into t, returning the number of tokens.
-int parse(const char *js, size_t jslen, tokens *t)
+// The values of the arrays of numbers read whole while tokenizing; open
+// around a decode, whose converter asks for them by token.
+struct read_runs;
+read_runs *runs_now = nullptr;
+
+struct read_runs {
+  read_runs() : outer(runs_now) { runs_now = this; }
+  ~read_runs()
+  {
+    runs_now = outer;
+    mem_free(runs.values);
+  }
+  read_runs *outer;
+  number_runs runs{nullptr, 0, 0, grow_runs};
+
+  // Room for 1024 values at first, then for twice as many each time.
+  static bool grow_runs(number_runs *runs)
+  {
+    if (!runs->values) {
+      runs->values = static_cast<double *>(mem_alloc(1024 * sizeof(double)));
+      runs->room = runs->values ? 1024 : 0;
+      return runs->values;
+    }
+    void *values = runs->values;
+    if (!enlarge(&values, &runs->room, sizeof(double), SIZE_MAX / sizeof(double), nullptr))
+      return false;
+    runs->values = static_cast<double *>(values);
+    return true;
+  }
+};
+
+// The parser's offer of the array at js[open], which becomes a run when it
+// holds numbers alone: its start is then where its values begin.
+long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsmntok_t *token)
+{
+  number_runs *runs = static_cast<number_runs *>(data);
+  size_t first = runs->count;
+  long close = read_run(js, len, open, runs, &token->size, interrupt_point);
+  if (close < 0)
+    return -1;
+  token->type = number_run;
+  token->start = static_cast<int>(first);
+  return close;
+}
+
+// Tokenizes the text into t, returning the number of tokens and, in *used,
+// the bytes tokenized: the text up to its end or its first NUL. The
+// shortcuts read arrays of numbers whole into *runs.
+int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used)
 {
   check_length(jslen);
   jsmn_parser parser;
   jsmn_init(&parser);
+  if (fast) {
+    parser.read_array = read_numbers;
+    parser.read_array_data = &runs->runs;
+  }
   size_t tokcount = first_tokens, depth_room = first_open;
   t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
   t->open = t->local_open;
@@ -181,8 +233,40 @@ int parse(const char *js, size_t jslen, tokens *t)
     fail("Invalid or incomplete JSON.");
   if (r < 0)
     fail("Unknown JSON parsing error.");
+  *used = parser.pos;
   return r;
 }
+
+// Whether converting the tokens rewrites the text: strings and unquoted
+// words do (keys among them); numbers read whole while tokenizing and
+// containers do not.
+bool rewrites(const jsmntok_t *tok, int n)
+{
+  for (int i = 0; i < n; ++i)
+    if (tok[i].type == JSMN_STRING || tok[i].type == JSMN_PRIMITIVE)
+      return true;
+  return false;
+}
+
+// The text that the converter rewrites, copied from what the caller holds;
+// in the frame when short, as a call per record of a file gives it.
+struct text_copy {
+  char local[1024];
+  char *heap = nullptr;
+  ~text_copy() { mem_free(heap); }
+  char *of(const char *js, size_t used)
+  {
+    char *copy = local;
+    if (used >= sizeof local) {
+      copy = heap = static_cast<char *>(mem_alloc(used + 1));
+      if (!copy)
+        fail("mxArrayToString()");
+    }
+    memcpy(copy, js, used);
+    copy[used] = '\0';
+    return copy;
+  }
+};
 
 }  // namespace
 
@@ -193,12 +277,21 @@ void check_length(size_t jslen)
     fail("JSON text too long.");
 }
 
-void decode(char *js, size_t jslen, val *out)
+const double *run_values(const jsmntok_t *run)
+{
+  return runs_now->runs.values + run->start;
+}
+
+void decode(const char *js, size_t jslen, bool writable, val *out)
 {
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
-  int n = parse(js, jslen, &t);
+  read_runs runs;
+  size_t used;
+  int n = parse(js, jslen, &t, &runs, &used);
   check_tokens(t.tok, n);
-  create_struct(js, t.tok, out);
+  text_copy copy;
+  char *text = writable || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
+  create_struct(text, t.tok, out);
 }

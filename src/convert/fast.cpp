@@ -355,9 +355,19 @@ bool join_numbers(val *elems, size_t n, val *mx)
 // joining its scalars gives; [[x, ...], ...] of such arrays, each of the same
 // K >= 1 elements of one kind, the N x K array whose rows they are; [] is
 // what "cell2mat" gives for no cells, a 0 x 1 double. Filled straight from
-// the tokens; returns the tokens used, or 0 for any other array.
+// the tokens and from the numbers read with them; returns the tokens used,
+// or 0 for any other array.
 int fill_numbers(char *js, jsmntok_t *tok, val *mx)
 {
+  if (tok->type == number_run) {
+    size_t dims[] = {static_cast<size_t>(tok->size), 1};
+    double *d;
+    val out = new_doubles(2, dims, &d);
+    memcpy(d, run_values(tok), dims[0] * sizeof(double));
+    done_numbers(out);
+    *mx = out;
+    return 1;
+  }
   size_t n = tok->size;
   if (n == 0) {
     size_t dims[] = {0, 1};
@@ -366,21 +376,25 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
     done_numbers(*mx);
     return 1;
   }
-  bool nested = tok[1].type == JSMN_ARRAY;
+  bool nested = tok[1].type == JSMN_ARRAY || tok[1].type == number_run;
   size_t k = nested ? tok[1].size : 1;
   const jsmntok_t *first = tok + (nested ? 2 : 1);
-  if (k == 0 || first->type != JSMN_PRIMITIVE)
+  if (k == 0 || (tok[1].type != number_run && first->type != JSMN_PRIMITIVE))
     return 0;
-  bool logicals = js[first->start] == 't' || js[first->start] == 'f';
+  bool logicals = tok[1].type != number_run && (js[first->start] == 't' || js[first->start] == 'f');
   // The tokens' kinds and first bytes first, so that an array of other
   // elements costs no value: what remains to fail is a word that is not a
   // number.
   const jsmntok_t *t = tok + 1;
   for (size_t i = 0; i < n; ++i) {
     if (nested) {
-      if (t->type != JSMN_ARRAY || static_cast<size_t>(t->size) != k)
+      if ((t->type != JSMN_ARRAY && t->type != number_run) || static_cast<size_t>(t->size) != k)
         return 0;
-      ++t;
+      if (t++->type == number_run) {
+        if (logicals)
+          return 0;
+        continue;
+      }
     }
     for (size_t c = 0; c < k; ++c, ++t) {
       if (t->type != JSMN_PRIMITIVE)
@@ -397,7 +411,12 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
   t = tok + 1;
   bool ok = true;
   for (size_t i = 0; i < n && ok; ++i) {
-    t += nested;
+    if (nested && t++->type == number_run) {
+      const double *row = run_values(t - 1);
+      for (size_t c = 0; c < k; ++c)
+        d[i + n * c] = row[c];
+      continue;
+    }
     for (size_t c = 0; c < k && ok; ++c, ++t) {
       size_t at = i + n * c;
       if (logicals)

@@ -1,82 +1,156 @@
-// Unquoted words that the module reads as numbers itself. Integers of up to
-// 15 digits, as most counts, codes and ids are, are exact doubles read
-// digit by digit; every other number of the JSON grammar goes to the
-// standard library's parser, which rounds correctly. That parser takes the
-// grammar's forms and a few more, which the checks around it rule out: a
-// leading zero before a digit ("01"), a point with no digit after it ("5.",
-// "1.e5"); it takes no leading "+" or ".", nor a point first ("-.5").
-#include <cfloat>
-#include <charconv>
+// Unquoted words that the module reads as numbers itself, in one pass over
+// their digits where they have up to 19: their value is then exact after
+// one rounding, or rounded correctly by fast_float from the digits and the
+// power of ten. Longer numbers of the JSON grammar are read by fast_float
+// in full; it takes a few more forms than the grammar, which the scan
+// before it rules out: a leading zero before a digit ("01"), a point with
+// no digit after it ("5.", "1.e5"), a leading "+" or ".", a point first
+// ("-.5").
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "../fast_float/fast_float.h"
 #include "numbers.h"
+
+// The reading of each number is made part of the loop over a run, which
+// calls it once per element.
+#if defined(__GNUC__)
+#define IN_LOOP inline __attribute__((always_inline))
+#else
+#define IN_LOOP inline
+#endif
 
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
+const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+const double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool digit(char c)
 {
   return c >= '0' && c <= '9';
 }
 
-// Where a number of the grammar lies: a double, or beyond the doubles on
-// either side.
-enum range { not_number, in_range, too_large, too_small };
+const uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The power of ten of a number's leading digit, give or take one: enough to
-// tell a number too large for a double from one too small. p is past the
-// sign.
-long magnitude(const char *p, const char *e)
+// Appends the digits at p, before lim, to m; returns where they end. Eight
+// bytes a step where eight remain: their digits are found and added up
+// together, without a branch for each.
+IN_LOOP int first_other(uint64_t other)
 {
-  const char *q = p;
-  while (q < e && digit(*q))
-    ++q;
-  long m = q - p - 1;
-  if (*p == '0') {
-    m = -1;
-    if (q < e && *q == '.')
-      for (++q; q < e && *q == '0'; ++q)
-        --m;
-  }
-  while (q < e && *q != 'e' && *q != 'E')
-    ++q;
-  if (q < e) {
-    bool below = ++q < e && *q == '-';
-    q += q < e && (*q == '+' || *q == '-');
-    long x = 0;
-    for (; q < e && digit(*q); ++q)
-      x = x < 100000000 ? x * 10 + (*q - '0') : x;
-    m += below ? -x : x;
-  }
-  return m;
+#if defined(__GNUC__)
+  return __builtin_ctzll(other) / 8;
+#else
+  int n = 0;
+  for (; !(other & 0x80); other >>= 8)
+    ++n;
+  return n;
+#endif
 }
 
-range json_number(const char *s, const char *e, double *out)
+IN_LOOP const char *add_digits(const char *p, const char *lim, uint64_t *m)
 {
-  const char *p = s + (s < e && *s == '-');
-  if (p == e || !digit(*p) || (*p == '0' && p + 1 < e && digit(p[1])))
-    return not_number;
-  uint64_t m = 0;
-  const char *q = p;
-  for (; q < e && digit(*q); ++q)
-    m = m * 10 + (*q - '0');
-  if (q == e && q - p <= 15) {
-    double d = static_cast<double>(m);
-    *out = p == s ? d : -d;
-    return in_range;
+  while (lim - p >= 8) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    // Each byte's value as a digit; the high bit of a lane is set in
+    // `other` where the byte is no digit. A borrow or carry crosses only
+    // into the lanes above the first such byte, which are not used.
+    uint64_t d = v - 0x3030303030303030ULL;
+    uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    int n = other ? first_other(other) : 8;
+    if (n == 0)
+      return p;
+    // The n digits as the last of eight, after zeros.
+    if (n < 8)
+      v = v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n;
+    *m = *m * tens[n] + fast_float::parse_eight_digits_unrolled(v);
+    p += n;
+    if (n < 8)
+      return p;
   }
-  if (q < e && *q == '.' && (q + 1 == e || !digit(q[1])))
-    return not_number;
-  std::from_chars_result r = std::from_chars(s, e, *out);
-  if (r.ptr != e || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
-    return not_number;
-  if (r.ec == std::errc())
-    return in_range;
-  return magnitude(p, e) >= 0 ? too_large : too_small;
+  for (; p < lim && digit(*p); ++p)
+    *m = *m * 10 + (*p - '0');
+  return p;
+}
+
+// The number of the grammar at s, before lim, as far as it goes: where it
+// ends, or null where s holds no such number; with its value in *out, and
+// *whole false when it has more than 19 digits and is still to be read in
+// full. One rounding gives the value of an integer of up to 19 digits, and
+// of up to 2^53 in digits with the point moved by up to 22 places; any
+// other number of up to 19 digits is rounded by fast_float from its digits
+// and its power of ten.
+IN_LOOP const char *scan_number(const char *s, const char *lim, double *out, bool *whole)
+{
+  const char *p = s;
+  bool negative = p < lim && *p == '-';
+  p += negative;
+  if (p == lim || !digit(*p))
+    return nullptr;
+  uint64_t m = 0;
+  const char *first = p;
+  if (*p == '0') {
+    if (++p < lim && digit(*p))
+      return nullptr;
+  } else {
+    p = add_digits(p, lim, &m);
+  }
+  long digits = p - first, scale = 0;
+  if (p < lim && *p == '.') {
+    const char *fraction = ++p;
+    p = add_digits(p, lim, &m);
+    if (p == fraction)
+      return nullptr;
+    digits += p - fraction;
+    scale = fraction - p;
+  }
+  if (p < lim && (*p == 'e' || *p == 'E')) {
+    bool below = ++p < lim && *p == '-';
+    p += p < lim && (*p == '+' || *p == '-');
+    const char *exponent = p;
+    long x = 0;
+    for (; p < lim && digit(*p); ++p)
+      x = x < 100000 ? x * 10 + (*p - '0') : x;
+    if (p == exponent)
+      return nullptr;
+    scale += below ? -x : x;
+  }
+  // Up to 19 digits, m has not wrapped.
+  *whole = digits <= 19;
+  if (!*whole)
+    return p;
+  if (scale == 0 || (m <= uint64_t(1) << 53 && scale >= -22 && scale <= 22)) {
+    double d = static_cast<double>(m);
+    if (scale != 0)
+      d = scale < 0 ? d / exact_tens[-scale] : d * exact_tens[scale];
+    *out = negative ? -d : d;
+    return p;
+  }
+  // A power of two below zero: the rare digits that the rounding from the
+  // power of ten cannot settle, which the full reading settles.
+  fast_float::adjusted_mantissa am = fast_float::compute_float<fast_float::binary_format<double>>(scale, m);
+  if (am.power2 < 0)
+    *whole = false;
+  else
+    fast_float::to_float(negative, am, *out);
+  return p;
+}
+
+// A number of the JSON grammar, rounded correctly: an infinity beyond the
+// largest double, a zero below the smallest.
+bool json_number(const char *s, const char *e, double *out)
+{
+  bool whole = false;
+  if (scan_number(s, e, out, &whole) != e)
+    return false;
+  if (!whole)
+    fast_float::from_chars(s, e, *out);
+  return true;
 }
 
 bool is(const char *s, const char *e, const char *word)
@@ -95,6 +169,64 @@ bool infinity(const char *s, const char *e, double *out)
   return true;
 }
 
+// What a byte is to the reading of a run: what ends an unquoted word (and
+// may follow an element); what starts a number, or a null; what starts what
+// the tokenizer reads itself, and is part of a word anywhere else; and what
+// is in no word.
+enum byte_kind : unsigned char { word, blank, comma, closing, ending, start, null, reserved, other };
+
+struct byte_kinds {
+  byte_kind of[256];
+  constexpr byte_kinds() : of()
+  {
+    for (int c = 0; c < 256; ++c)
+      of[c] = c < 32 || c >= 127 ? other : word;
+    of[' '] = of['\t'] = of['\n'] = of['\r'] = blank;
+    of[','] = comma;
+    of[']'] = closing;
+    // A colon or a closing brace ends a word but is the tokenizer's to
+    // judge; so is the text's end.
+    of[':'] = of['}'] = of['\0'] = ending;
+    // Containers, strings and booleans are the tokenizer's to read.
+    of['['] = of['{'] = of['"'] = of['t'] = of['f'] = reserved;
+    of['-'] = start;
+    for (int c = '0'; c <= '9'; ++c)
+      of[c] = start;
+    of['n'] = null;
+  }
+};
+constexpr byte_kinds kinds;
+
+IN_LOOP byte_kind kind_at(const char *p)
+{
+  return kinds.of[static_cast<unsigned char>(*p)];
+}
+
+// The kind of the first byte from *p on that is no blank or comma, which
+// the tokenizer passes between elements; *p moves to it. At the end of the
+// text, `ending`.
+IN_LOOP byte_kind after_blanks(const char **p, const char *end)
+{
+  for (; *p < end; ++*p) {
+    byte_kind k = kind_at(*p);
+    if (k != blank && k != comma)
+      return k;
+  }
+  return ending;
+}
+
+// Where the unquoted word at p ends: at a byte that ends it, at a byte that
+// is in no word, or at the end of the text.
+const char *word_end(const char *p, const char *end)
+{
+  for (; p < end; ++p) {
+    byte_kind k = kind_at(p);
+    if (k != word && k != start && k != null && k != reserved)
+      break;
+  }
+  return p;
+}
+
 }  // namespace
 
 bool mended_number(const char *s, const char *e, double *out)
@@ -102,27 +234,21 @@ bool mended_number(const char *s, const char *e, double *out)
   if (infinity(s, e, out))
     return true;
   double d;
-  if (json_number(s, e, &d) != too_large)
+  if (!json_number(s, e, &d) || !std::isinf(d))
     return false;
-  *out = *s == '-' ? -inf : inf;
+  *out = d;
   return true;
 }
 
 bool parse_number(const char *s, const char *e, double *out)
 {
-  switch (json_number(s, e, out)) {
-    case in_range: return true;
-    case too_large: *out = *s == '-' ? -inf : inf; return true;
-    case too_small: *out = *s == '-' ? -0.0 : 0.0; return true;
-    case not_number: break;
-  }
-  if (infinity(s, e, out))
+  if (json_number(s, e, out) || infinity(s, e, out))
     return true;
   // The words that str2double reads as NaN or as an infinity: "NaN" and
   // "Inf" in any case of its letters, either after a sign.
   const char *p = s + (s < e && (*s == '-' || *s == '+'));
   if (is(p, e, "NaN")) {
-    *out = std::copysign(std::numeric_limits<double>::quiet_NaN(), *s == '-' ? -1.0 : 1.0);
+    *out = std::copysign(not_a_number, *s == '-' ? -1.0 : 1.0);
     return true;
   }
   if (e - p == 3 && (p[0] | 32) == 'i' && (p[1] | 32) == 'n' && (p[2] | 32) == 'f') {
@@ -130,4 +256,59 @@ bool parse_number(const char *s, const char *e, double *out)
     return true;
   }
   return false;
+}
+
+long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
+              void (*pause)())
+{
+  const char *p = js + open + 1, *end = js + len;
+  size_t before = runs->count, n = 0;
+  for (byte_kind k = after_blanks(&p, end);;) {
+    if (k == closing && n > 0) {
+      // A colon before the next token would make the tokenizer hang that
+      // token from the last one written, the array's last element, which
+      // a run does not write.
+      const char *q = p + 1;
+      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
+        ++q;
+      if (q < end && *q == ':')
+        break;
+      *count = n;
+      runs->count = before + n;
+      return p - js;
+    }
+    if (before + n == runs->room && !runs->grow(runs))
+      break;
+    double *d = runs->values + before + n;
+    bool whole;
+    const char *e;
+    if (k == start && (e = scan_number(p, end, d, &whole))) {
+      if (!whole)
+        fast_float::from_chars(p, e, *d);
+    } else if (k == start || k == null || k == word) {
+      e = word_end(p, end);
+      if (k == null)
+        *d = not_a_number;
+      else if (!parse_number(p, e, d))
+        break;
+    } else {
+      // Containers, strings and booleans are the tokenizer's to read; so
+      // are a colon, a closing brace and a closing bracket of no element.
+      break;
+    }
+    if ((++n & 0xffff) == 0 && pause)
+      pause();
+    // What follows an element must end its word and be no colon or
+    // closing brace, which are the tokenizer's to judge.
+    k = e < end ? kind_at(e) : ending;
+    if (k == blank || k == comma) {
+      p = e;
+      k = after_blanks(&p, end);
+    } else if (k == closing) {
+      p = e;
+    } else {
+      break;
+    }
+  }
+  return -1;
 }

@@ -1,7 +1,10 @@
-// Where the converter meets its reading of unquoted words as numbers, which
-// a test compares with the standard library's parser on millions of texts.
+// Where the converter and the tokenizing meet their reading of unquoted
+// words as numbers, which a test compares with the C library's parser on
+// millions of texts.
 #ifndef VARKEL_NUMBERS_H
 #define VARKEL_NUMBERS_H
+
+#include <cstddef>
 
 // The value of a word that str2double reads plainly wrong: a number of the
 // JSON grammar beyond the range of doubles is the infinity of its sign, as
@@ -14,5 +17,26 @@ bool mended_number(const char *s, const char *e, double *out);
 // grammar (rounded correctly, below the normal range too), "NaN" or "Inf"
 // in any case after an optional sign, "Infinity". False for any other word.
 bool parse_number(const char *s, const char *e, double *out);
+
+// The values of the arrays read whole while tokenizing, one after another,
+// in room that `grow` enlarges when it is full; false when it cannot.
+struct number_runs {
+  double *values;
+  size_t count, room;
+  bool (*grow)(number_runs *runs);
+};
+
+// The array whose opening bracket is at js[open], when the tokenizer would
+// give it only unquoted elements (at least one) that parse_number reads or
+// that start with "n", a null: their values (NaN for a null) are appended to
+// *runs, *count receives their number and the result is the position of the
+// closing bracket. For any other array, one that the text leaves open, one
+// after which a colon comes before the next token, or one whose values
+// find no room, -1, with the values of *runs as they were. The elements are told apart, and ended, as the
+// tokenizer tells and ends its unquoted tokens. `len` bytes of js are text.
+// `pause`, when given, is called every few thousand elements: it may end
+// the reading by throwing.
+long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
+              void (*pause)());
 
 #endif

@@ -39,7 +39,7 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
   // The host reclaims what mxMalloc gave when an error ends the call, but not
   // the extracted text: release it on the way out of an error too.
   try {
-    decode(js, jslen, &plhs[0]);
+    decode(js, jslen, true, &plhs[0]);
   } catch (...) {
     mxFree(js);
     throw;

@@ -1,7 +1,7 @@
-// Entry point of the Octave-native function: argument checks and a writable
-// copy of the text, which the converter decodes in place.
+// Entry point of the Octave-native function: argument checks, and the text
+// handed over where the argument holds it.
+#include <climits>
 #include <cstring>
-#include <memory>
 
 #include <octave/oct.h>
 #include <octave/ov-str-mat.h>
@@ -20,10 +20,9 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   if (!args(0).is_string())
     fail("Input must be a string.");
 
-  // The characters in column-major order, up to the first NUL, read in
-  // place where the value is a char array, as every string is, and copied
-  // once their length is known to be one the tokenizer takes: to the stack
-  // when they are few, as a call per record of a file gives them.
+  // The characters in column-major order, read in place where the value
+  // is a char array, as every string is. The tokenizer stops at the first
+  // NUL; a text too long for it counts up to there.
   const octave_value &arg = args(0);
   int type = arg.type_id();
   bool chars = type == octave_char_matrix_str::static_type_id() ||
@@ -34,25 +33,17 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   const charNDArray &held =
       chars ? static_cast<const octave_char_matrix_str *>(arg.internal_rep())->matrix_ref() : text;
   const char *data = held.data();
-  const char *nul = static_cast<const char *>(memchr(data, '\0', held.numel()));
-  size_t jslen = nul ? nul - data : held.numel();
+  size_t jslen = held.numel();
+  if (jslen > INT_MAX) {
+    const char *nul = static_cast<const char *>(memchr(data, '\0', jslen));
+    jslen = nul ? nul - data : jslen;
+  }
   if (jslen == 0)
     fail("Empty JSON.");
   check_length(jslen);
-  char local[1024];
-  std::unique_ptr<char, void (*)(void *)> heap(nullptr, mem_free);
-  char *js = local;
-  if (jslen >= sizeof local) {
-    heap.reset(static_cast<char *>(mem_alloc(jslen + 1)));
-    if (!heap)
-      fail("mxArrayToString()");
-    js = heap.get();
-  }
-  memcpy(js, data, jslen);
-  js[jslen] = '\0';
 
   octave_value v;
-  decode(js, jslen, &v);
+  decode(data, jslen, false, &v);
   return ovl(v);
 }
 #pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,6 +78,9 @@ struct cache {
     return e;
   }
 };
+
+// The elements from which a double array is made unset.
+const size_t large_array = 4096;
 
 // Objects of many members are seldom alike, and their lists are made
 // afresh; so are the values of a short text, where little can recur.
@@ -176,19 +180,33 @@ octave_fields fields_of(int nf, const char *const *names)
   return list.fields;
 }
 
+// An array of the dimensions dv; a cell's elements are values of nothing
+// rather than empty matrices, which would have to be made first.
+template <typename A>
+A make(const dim_vector &dv)
+{
+  return A(dv);
+}
+
+template <>
+Cell make<Cell>(const dim_vector &dv)
+{
+  return Cell(dv, octave_value());
+}
+
 // An array of r x c elements. Making its dimensions costs an allocation,
 // which a long decode saves by changing those of the last one.
 template <typename A>
 A array_of(size_t r, size_t c)
 {
   if (short_decode())
-    return A(dim_vector(r, c));
+    return make<A>(dim_vector(r, c));
   std::optional<dim_vector> &dv = shared().dims;
   if (!dv)
     dv.emplace(r, c);
   (*dv)(0) = r;
   (*dv)(1) = c;
-  return A(*dv);
+  return make<A>(*dv);
 }
 
 octave_value text_of(const char *s, size_t n)
@@ -266,12 +284,11 @@ val new_string(const char *s)
 // take the place of.
 val new_cell(int ndims, const size_t *dims, val *vals)
 {
-  Array<octave_value> a =
-      ndims == 2 ? array_of<Array<octave_value>>(dims[0], dims[1]) : Array<octave_value>(dims_of(ndims, dims));
-  octave_value *p = a.fortran_vec();
-  for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
+  Cell c = ndims == 2 ? array_of<Cell>(dims[0], dims[1]) : Cell(dims_of(ndims, dims), octave_value());
+  octave_value *p = c.fortran_vec();
+  for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
     std::swap(p[i], vals[i]);
-  return Cell(a);
+  return c;
 }
 
 val new_struct(size_t rows, int nf, const char *const *names, val *vals)
@@ -307,7 +324,14 @@ val new_doubles(int ndims, const size_t *dims, double **data)
       v = Matrix(0, 1);
     return v;
   }
-  NDArray a = ndims == 2 ? array_of<NDArray>(dims[0], dims[1]) : NDArray(dims_of(ndims, dims));
+  // A large array is left unset for the caller to fill, where the array
+  // itself would first set each element to zero.
+  size_t n = 1;
+  for (int k = 0; k < ndims; ++k)
+    n *= dims[k];
+  NDArray a = n >= large_array ? NDArray(Array<double>(std::allocator<double>().allocate(n), dims_of(ndims, dims)))
+              : ndims == 2     ? array_of<NDArray>(dims[0], dims[1])
+                               : NDArray(dims_of(ndims, dims));
   *data = a.fortran_vec();
   return octave_value(new octave_matrix(a));
 }
@@ -485,12 +509,13 @@ void interrupt_point()
   octave_quit();
 }
 
-// Memory for the text and the tokens. On Linux a block that grows past
-// 8 MB (the token array of a large text) moves to pages of its own, huge
-// pages where the system allows them: it then grows without being copied,
-// where the heap would copy it at every doubling, and its pages come two
-// megabytes at a time. Smaller blocks, and blocks made at their full size,
-// stay on the heap, whose freed blocks the next decode finds warm.
+// Memory for the text, the tokens and the numbers read with them. On Linux
+// a block of 8 MB or more (the room reserved for a large text's tokens and
+// numbers), or one that grows past that, has pages of its own, huge pages
+// where the system allows them: it is filled a page at a time as it is
+// used, grows without being copied, where the heap would copy it at every
+// doubling, and its pages come two megabytes at a time. Smaller blocks stay
+// on the heap, whose freed blocks the next decode finds warm.
 namespace {
 
 struct block {
@@ -531,10 +556,23 @@ block *map(block *b, size_t total)
 
 void *mem_alloc(size_t bytes)
 {
-  block *b = static_cast<block *>(std::malloc(header + bytes));
+  size_t total = header + bytes;
+#ifdef __linux__
+  if (total >= own_pages) {
+    void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (q == MAP_FAILED)
+      return nullptr;
+    madvise(q, total, MADV_HUGEPAGE);
+    block *b = static_cast<block *>(q);
+    b->bytes = total;
+    b->mapped = true;
+    return b->data;
+  }
+#endif
+  block *b = static_cast<block *>(std::malloc(total));
   if (!b)
     return nullptr;
-  b->bytes = header + bytes;
+  b->bytes = total;
   b->mapped = false;
   return b->data;
 }
