@@ -127,7 +127,6 @@ test-package: deps
 # The floor that the benchmarks print beside varkel's times: simdjson's
 # parse of the same text, a program of the benchmark's own (the modules
 # never link simdjson).
-CXX ?= g++
 build/bench_floor: bench/floor.cpp
 	@mkdir -p $(@D)
 	$(CXX) -std=c++17 -O2 -Wall -Wextra -o $@ $< -lsimdjson

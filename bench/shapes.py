@@ -107,8 +107,8 @@ def tok(kind, rng, j):
     if kind == 'utf8':
         return '"%s"' % ''.join(rng.choices(UTF8, k=rng.randint(3, 12)))
     if kind == 'esc':
-        parts = rng.choices(PLAIN + ESCAPES, k=rng.randint(3, 9))
-        return '"%s%s"' % (rng.choice(ESCAPES), ''.join(parts))
+        pieces = rng.choices(PLAIN + ESCAPES, k=rng.randint(3, 9))
+        return '"%s%s"' % (rng.choice(ESCAPES), ''.join(pieces))
     raise ValueError(kind)
 
 
@@ -413,9 +413,12 @@ def main():
         return
     sizes = [s for s in args.sizes.split(',') if s]
     unknown = [s for s in sizes if s not in SIZES]
-    if unknown or not args.out or not chosen:
-        sys.exit('shapes.py: need --out, shapes that match and sizes among %s (not %s)'
-                 % (','.join(SIZES), ','.join(unknown)))
+    if unknown or not sizes:
+        sys.exit('shapes.py: sizes are some of %s, not %s' % (','.join(SIZES), args.sizes))
+    if not chosen:
+        sys.exit('shapes.py: no shape matches %s (see --list)' % args.shapes)
+    if not args.out:
+        sys.exit('shapes.py: --out is needed')
     sizes.sort(key=SIZES.get)
     # The documents of this generator live in a folder named after its
     # text; those of other versions of it are removed.
