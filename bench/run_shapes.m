@@ -78,13 +78,13 @@ function row = measure(doc)
     end
     switch row.calls
       case 'lines'
-        [~, ~, v, times] = time_decoders(texts, fns, [5 5]);
+        [~, ~, v, times] = time_decoders(texts, fns, [7 7]);
         calls = numel(texts);
       case 'same'
         % As many calls a round as make about 10 ms of the slower decoder.
         [~, ~, ~, times] = time_decoders(repmat(texts, 1, 3), fns, [1 1]);
         calls = max(3, min(20000, round(3 * 0.01 / max(cellfun(@sum, times)))));
-        [~, ~, v, times] = time_decoders(repmat(texts, 1, calls), fns, [5 5]);
+        [~, ~, v, times] = time_decoders(repmat(texts, 1, calls), fns, [7 7]);
       case 'one'
         % Fewer runs of the largest, but enough of varkel at 1MB and 10MB
         % for the growth between them.
