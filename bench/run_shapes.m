@@ -87,14 +87,15 @@ function row = measure(doc)
         [~, ~, v, times] = time_decoders(repmat(texts, 1, calls), fns, [7 7]);
       case 'one'
         % Fewer runs of the largest, but enough of varkel at 1MB and 10MB
-        % for the growth between them, and two of a decoder at 20MB unless
-        % it is slow, since a first run there can take a third longer.
+        % for the growth between them. A decoder that takes 0.4 s at 20MB
+        % runs once, which keeps the whole within six minutes; a first run
+        % can take a third longer than the next (see the fast column).
         if row.bytes <= 2^21
           [~, ~, v, times] = time_decoders(texts, fns, [9 5], 2);
         elseif strcmp(row.size, '10MB')
           [~, ~, v, times] = time_decoders(texts, fns, [5 3], [0.6 0.4]);
         else
-          [~, ~, v, times] = time_decoders(texts, fns, [3 3], 0.8);
+          [~, ~, v, times] = time_decoders(texts, fns, [3 3], 0.4);
         end
         calls = 1;
         row.check = expect_check(v, doc.expect);
