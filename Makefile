@@ -1,6 +1,6 @@
 # Builds the module with the interpreter's own tool; `make test` and
 # `make demo` first install whatever the machine is missing. `make bench`
-# times varkel beside jsondecode; `make diff-long` compares varkel with
+# and `make bench-shapes` time varkel beside jsondecode; `make diff-long` compares varkel with
 # varkel_reference on COUNT random texts from seed SEED (default: the clock).
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
@@ -20,7 +20,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench diff-long dist test-package clean sanitize test-sanitize fuzz soak big
+.PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -124,10 +124,26 @@ test-package: deps
 	@$(MAKE) --no-print-directory dist
 	@bash scripts/test_package.sh $(DIST).tar.gz
 
+# The floor that the benchmarks print beside varkel's times: simdjson's
+# parse of the same text, a program of the benchmark's own (the modules
+# never link simdjson).
+build/bench_floor: bench/floor.cpp
+	@mkdir -p $(@D)
+	$(CXX) -std=c++17 -O2 -Wall -Wextra -o $@ $< -lsimdjson
+
 bench:
 	@bash scripts/deps.sh bench
-	@$(MAKE) --no-print-directory all
+	@$(MAKE) --no-print-directory all build/bench_floor
 	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_bench('$(OCTAVE)')"
+
+# Every shape and size of document (bench/shapes.py --list), varkel beside
+# jsondecode; SHAPES (a regular expression on the names) and SIZES (some of
+# 100B,10kB,1MB,10MB,20MB) choose a part. The documents stay in build/shapes/
+# for the next run.
+bench-shapes:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all build/bench_floor
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_shapes('$(OCTAVE)')"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

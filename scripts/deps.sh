@@ -8,9 +8,10 @@ command -v octave-cli >/dev/null 2>&1 || missing+=(octave)
 command -v mkoctfile >/dev/null 2>&1 || missing+=(liboctave-dev)
 [ -f /usr/include/jsmn.h ] || missing+=(libjsmn-dev)
 command -v makeinfo >/dev/null 2>&1 || missing+=(texinfo)
-# The benchmark reads peak memory from GNU time.
+# The benchmarks build their floor, a parse by simdjson, against Debian's
+# package of it.
 if [ "${1:-}" = bench ]; then
-  [ -x /usr/bin/time ] || missing+=(time)
+  [ -f /usr/include/simdjson.h ] || missing+=(libsimdjson-dev)
 fi
 command -v python3 >/dev/null 2>&1 || missing+=(python3)
 
