@@ -150,6 +150,10 @@ struct read_runs {
   }
   read_runs *outer;
   number_runs runs{nullptr, 0, 0, grow_runs};
+  // An array of numbers that ends in something else, a row of mixed
+  // values, costs the reading of its numbers twice: after a few such
+  // arrays in a row, the next ones are left to the tokenizer for a while.
+  int mixed = 0, unread = 0;
 
   // Room for 1024 values at first, then for twice as many each time.
   static bool grow_runs(number_runs *runs)
@@ -171,11 +175,24 @@ struct read_runs {
 // holds numbers alone: its start is then where its values begin.
 long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsmntok_t *token)
 {
-  number_runs *runs = static_cast<number_runs *>(data);
-  size_t first = runs->count;
-  long close = read_run(js, len, open, runs, &token->size, interrupt_point);
-  if (close < 0)
+  read_runs *r = static_cast<read_runs *>(data);
+  if (r->unread) {
+    --r->unread;
     return -1;
+  }
+  number_runs *runs = &r->runs;
+  size_t first = runs->count;
+  int read;
+  long close = read_run(js, len, open, runs, &read, interrupt_point);
+  if (close < 0) {
+    if (read > 0 && ++r->mixed == 64) {
+      r->mixed = 0;
+      r->unread = 4096;
+    }
+    return -1;
+  }
+  r->mixed = 0;
+  token->size = read;
   token->type = number_run;
   token->start = static_cast<int>(first);
   return close;
@@ -191,7 +208,7 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
   jsmn_init(&parser);
   if (fast) {
     parser.read_array = read_numbers;
-    parser.read_array_data = &runs->runs;
+    parser.read_array_data = runs;
   }
   size_t tokcount = first_tokens, depth_room = first_open;
   t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));

@@ -310,5 +310,6 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
       break;
     }
   }
+  *count = n;
   return -1;
 }

@@ -32,7 +32,8 @@ struct number_runs {
 // *runs, *count receives their number and the result is the position of the
 // closing bracket. For any other array, one that the text leaves open, one
 // after which a colon comes before the next token, or one whose values
-// find no room, -1, with the values of *runs as they were. The elements are told apart, and ended, as the
+// find no room, -1, with the values of *runs as they were and in *count the
+// elements read before the array proved no run. The elements are told apart, and ended, as the
 // tokenizer tells and ends its unquoted tokens. `len` bytes of js are text.
 // `pause`, when given, is called every few thousand elements: it may end
 // the reading by throwing.

@@ -35,6 +35,7 @@ namespace {
 struct shared_fields {
   uint64_t hash;
   std::vector<const char *> names;  // the list's own strings, in field order
+  std::vector<const char *> asked;  // the names it was last asked for with
   octave_fields fields;
 };
 
@@ -161,6 +162,8 @@ octave_fields fields_of(int nf, const char *const *names)
 {
   if (nf > shared_names || short_decode())
     return new_fields(nf, names);
+  // The names are compared after the hash, unless they are the very ones
+  // that the list was last asked for with, as remembered keys give them.
   uint64_t h = hash_of(nullptr, 0);
   for (int f = 0; f < nf; ++f)
     h = hash_of(names[f], strlen(names[f]) + 1, h);
@@ -168,7 +171,8 @@ octave_fields fields_of(int nf, const char *const *names)
   bool fresh;
   shared_fields &list = shared().lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
   bool same = !fresh && list.names.size() == static_cast<size_t>(nf);
-  for (int f = 0; f < nf && same; ++f)
+  bool asked = same && std::equal(names, names + nf, list.asked.begin());
+  for (int f = 0; f < nf && same && !asked; ++f)
     same = !strcmp(list.names[f], names[f]);
   if (!same) {
     list.hash = h;
@@ -177,6 +181,8 @@ octave_fields fields_of(int nf, const char *const *names)
     for (auto p = list.fields.begin(); p != list.fields.end(); ++p)
       list.names[p->second] = p->first.c_str();
   }
+  if (!asked)
+    list.asked.assign(names, names + nf);
   return list.fields;
 }
 

@@ -68,10 +68,12 @@ class Patched final : public PatchedTokenizer {
   {
     number_runs *runs = &static_cast<Patched *>(data)->runs_;
     size_t first = runs->count;
-    long close = read_run(js, len, open, runs, &token->size, nullptr);
+    int count;
+    long close = read_run(js, len, open, runs, &count, nullptr);
     if (close >= 0) {
       token->type = static_cast<patched::jsmntype_t>(run_type);
       token->start = static_cast<int>(first);
+      token->size = count;
     }
     return close;
   }
