@@ -27,6 +27,8 @@ SPACES = [b'', b'', b'', b' ', b'\n', b'\t', b'\r\n', b'  ']
 EXTREMES = [b'-0', b'1e400', b'-1e400', b'1e-400', b'4.9e-324', b'2.2250738585072011e-308',
             b'1.7976931348623159e308', b'9007199254740993', b'18446744073709551616',
             b'null', b'nul', b'NaN', b'-NaN', b'Inf', b'-inf', b'Infinity', b'-Infinity']
+# Words read as booleans, in arrays of booleans.
+BOOLEANS = [b'true', b'false', b't', b'f', b'tomato', b'fish']
 # What ends an array of numbers early: a word, a boolean, a string, a container.
 BREAKERS = [b'true', b'"1"', b'abc', b'[1]', b'{}', b'01', b'1x', b'+1', b'.5', b'1.', b'-']
 GAPS = [b',', b',', b', ', b' ', b'\n', b',\n  ', b'\r\n,', b',,', b'\t']
@@ -105,13 +107,18 @@ class Generator:
         return r.choice(BREAKERS)
 
     def numbers(self):
-        """Arrays of numbers, which the tokenizing reads whole: long ones,
-        rows of a matrix, members; blanks, line ends and stray commas between
-        their elements; now and then broken off or followed by a colon."""
+        """Arrays of numbers, or of booleans, which the tokenizing reads whole:
+        long ones, rows of a matrix, members; blanks, line ends and stray
+        commas between their elements; now and then broken off or followed
+        by a colon."""
         r = self.r
         n = r.choice([1, 2, 3, r.randrange(1, 20), r.randrange(1, 300), r.randrange(1, 3000)])
-        text = b'[' + b''.join(self.number() + r.choice(GAPS) for _ in range(n - 1)) + \
-            self.number() + r.choice([b'', b'', b' ', b',']) + b']'
+        item = self.number
+        if r.random() < 0.2:
+            def item():
+                return r.choice(BOOLEANS) if r.random() < 0.97 else r.choice(BREAKERS + [b'1', b'null'])
+        text = b'[' + b''.join(item() + r.choice(GAPS) for _ in range(n - 1)) + \
+            item() + r.choice([b'', b'', b' ', b',']) + b']'
         k = r.random()
         if k < 0.15:
             text = b'[' + b','.join([text] * r.randrange(1, 5)) + b']'

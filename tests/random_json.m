@@ -61,16 +61,21 @@ function text = value(depth)
   end
 end
 
-% Arrays of numbers of every form, which the tokenizing reads whole, with
-% blanks, line ends and stray commas between them; as rows of a matrix and
-% as members; now and then broken off by a word, a boolean, a string, a
-% colon or the end of the text.
+% Arrays of numbers of every form, or of booleans, which the tokenizing
+% reads whole, with blanks, line ends and stray commas between them; as
+% rows of a matrix and as members; now and then broken off by a word, a
+% boolean, a string, a colon or the end of the text.
 function text = runs()
   n = pick([1 2 3 roll(20) roll(20) roll(300)]);
   gaps = {',', ',', ', ', ' ', sprintf('\n'), sprintf(',\n  '), sprintf('\r\n,'), ',,', sprintf('\t')};
-  text = ['[' run_number()];
+  item = @run_number;
+  if rand() < 0.2
+    item = @() pick({'true', 'false', 'true', 'false', 't', 'f', 'tomato', 'fish', 'true', 'false', ...
+                     'true', 'false', 'true', 'false', 'true', 'false', 'true', 'null', '1'});
+  end
+  text = ['[' item()];
   for k = 2:n
-    text = [text pick(gaps) run_number()];
+    text = [text pick(gaps) item()];
   end
   text = [text pick({'', '', ' ', ','}) ']'];
   u = rand();

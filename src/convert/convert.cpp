@@ -351,7 +351,8 @@ int create_struct(char *js, jsmntok_t *tok, val *mx)
     case JSMN_STRING: return value(js, tok, mx);
     case JSMN_OBJECT: return object(js, tok, mx);
     case JSMN_ARRAY: return array(js, tok, mx);
-    case number_run: return fill_numbers(js, tok, mx);
+    case number_run:
+    case logical_run: return fill_numbers(js, tok, mx);
     default: return 0;
   }
 }

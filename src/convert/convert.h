@@ -52,11 +52,16 @@ struct scratch {
 };
 
 // decode.cpp
-// The token type of an array whose numbers were read whole while
-// tokenizing (numbers.h): its size is the number of its values, its start
-// where they begin among all such values, and no child tokens follow it.
-// run_values gives its values.
+// The token types of an array whose numbers, or booleans, were read whole
+// while tokenizing (numbers.h): its size is the number of its values, its
+// start where they begin among all such values, and no child tokens follow
+// it. run_values gives its values, 1 and 0 for booleans.
 const jsmntype_t number_run = static_cast<jsmntype_t>(JSMN_PRIMITIVE + 1);
+const jsmntype_t logical_run = static_cast<jsmntype_t>(JSMN_PRIMITIVE + 2);
+inline bool is_run(jsmntype_t type)
+{
+  return type == number_run || type == logical_run;
+}
 const double *run_values(const jsmntok_t *run);
 
 // convert.cpp

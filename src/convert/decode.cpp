@@ -91,7 +91,7 @@ void check_tokens(const jsmntok_t *tok, int n)
       if (stack.size() == max_depth)
         fail("JSON nesting too deep.");
       stack.push_back({pos, tok[pos].size});
-    } else if (tok[pos].type != number_run && tok[pos].size != 0) {
+    } else if (!is_run(tok[pos].type) && tok[pos].size != 0) {
       fail("Invalid or incomplete JSON.");
     }
     ++pos;
@@ -183,7 +183,8 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
   number_runs *runs = &r->runs;
   size_t first = runs->count;
   int read;
-  long close = read_run(js, len, open, runs, &read, interrupt_point);
+  bool logical;
+  long close = read_run(js, len, open, runs, &read, &logical, interrupt_point);
   if (close < 0) {
     if (read > 0 && ++r->mixed == 64) {
       r->mixed = 0;
@@ -193,7 +194,7 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
   }
   r->mixed = 0;
   token->size = read;
-  token->type = number_run;
+  token->type = logical ? logical_run : number_run;
   token->start = static_cast<int>(first);
   return close;
 }

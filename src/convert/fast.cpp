@@ -351,86 +351,142 @@ bool join_numbers(val *elems, size_t n, val *mx)
 
 }  // namespace
 
+namespace {
+
+// An array of doubles or logicals being filled.
+struct filling {
+  double *d;
+  logical *b;
+  void put(size_t at, double v) const
+  {
+    if (d)
+      d[at] = v;
+    else
+      b[at] = v != 0;
+  }
+};
+
+// Whether t is a row of k values of the kind wanted: a run read with the
+// tokens, or an array of k unquoted elements, booleans or else numbers and
+// nulls (whose words the filling reads).
+bool row_of(const char *js, const jsmntok_t *t, size_t k, bool logicals)
+{
+  if (is_run(t->type))
+    return static_cast<size_t>(t->size) == k && (t->type == logical_run) == logicals;
+  if (t->type != JSMN_ARRAY || static_cast<size_t>(t->size) != k)
+    return false;
+  for (size_t c = 1; c <= k; ++c) {
+    if (t[c].type != JSMN_PRIMITIVE)
+      return false;
+    char b = js[t[c].start];
+    if ((b == 't' || b == 'f') != logicals)
+      return false;
+  }
+  return true;
+}
+
+// The tokens of a row of k values.
+size_t row_tokens(const jsmntok_t *t, size_t k)
+{
+  return is_run(t->type) ? 1 : 1 + k;
+}
+
+// Puts the k values of the row at t at entries at, at + step, ...; false
+// where a word is no number.
+bool put_row(const char *js, const jsmntok_t *t, size_t k, const filling &out, size_t at, size_t step)
+{
+  if (is_run(t->type)) {
+    const double *v = run_values(t);
+    for (size_t c = 0; c < k; ++c)
+      out.put(at + step * c, v[c]);
+    return true;
+  }
+  for (size_t c = 0; c < k; ++c) {
+    const jsmntok_t *e = t + 1 + c;
+    double v;
+    if (out.b)
+      v = js[e->start] == 't';
+    else if (!number_at(js, e, &v))
+      return false;
+    out.put(at + step * c, v);
+  }
+  return true;
+}
+
+}  // namespace
+
 // [x, ...] of numbers and nulls, or of booleans, is the N x 1 array that
-// joining its scalars gives; [[x, ...], ...] of such arrays, each of the same
-// K >= 1 elements of one kind, the N x K array whose rows they are; [] is
-// what "cell2mat" gives for no cells, a 0 x 1 double. Filled straight from
-// the tokens and from the numbers read with them; returns the tokens used,
-// or 0 for any other array.
+// joining its scalars gives; [[x, ...], ...] of N such rows, each of the same
+// K >= 1 elements of one kind, the N x K array whose rows they are; and
+// [[[x, ...], ...], ...] of N >= 2 blocks of P >= 2 such rows of K >= 2, the
+// N x P x K array that joining their N matrices gives; [] is what
+// "cell2mat" gives for no cells, a 0 x 1 double. Filled straight from the
+// tokens and the runs read with them; returns the tokens used, or 0 for any
+// other array.
 int fill_numbers(char *js, jsmntok_t *tok, val *mx)
 {
-  if (tok->type == number_run) {
-    size_t dims[] = {static_cast<size_t>(tok->size), 1};
-    double *d;
-    val out = new_doubles(2, dims, &d);
-    memcpy(d, run_values(tok), dims[0] * sizeof(double));
-    done_numbers(out);
-    *mx = out;
-    return 1;
-  }
-  size_t n = tok->size;
-  if (n == 0) {
+  if (tok->size == 0) {
     size_t dims[] = {0, 1};
     double *d;
     *mx = new_doubles(2, dims, &d);
     done_numbers(*mx);
     return 1;
   }
-  bool nested = tok[1].type == JSMN_ARRAY || tok[1].type == number_run;
-  size_t k = nested ? tok[1].size : 1;
-  const jsmntok_t *first = tok + (nested ? 2 : 1);
-  if (k == 0 || (tok[1].type != number_run && first->type != JSMN_PRIMITIVE))
-    return 0;
-  bool logicals = tok[1].type != number_run && (js[first->start] == 't' || js[first->start] == 'f');
+  // The shape: N values, N rows of K, or N blocks of P rows of K; `row` is
+  // the first row, the array itself for N values.
+  size_t n = tok->size, p = 0, k = 1;
+  const jsmntok_t *row = tok;
+  if (!is_run(tok->type) && tok[1].type != JSMN_PRIMITIVE) {
+    row = tok + 1;
+    if (row->type == JSMN_ARRAY && row->size > 0 && row[1].type != JSMN_PRIMITIVE) {
+      p = row->size;
+      ++row;
+    }
+    k = row->size;
+    if (k == 0 || (p && (n < 2 || p < 2 || k < 2)))
+      return 0;
+  }
+  size_t width = row == tok ? n : k;
+  const jsmntok_t *first = is_run(row->type) ? row : row + 1;
+  bool logicals = row->type == logical_run ||
+                  (first->type == JSMN_PRIMITIVE && (js[first->start] == 't' || js[first->start] == 'f'));
   // The tokens' kinds and first bytes first, so that an array of other
   // elements costs no value: what remains to fail is a word that is not a
   // number.
-  const jsmntok_t *t = tok + 1;
-  for (size_t i = 0; i < n; ++i) {
-    if (nested) {
-      if ((t->type != JSMN_ARRAY && t->type != number_run) || static_cast<size_t>(t->size) != k)
+  const jsmntok_t *t = row;
+  size_t blocks = row == tok ? 1 : n, per_block = p ? p : 1;
+  for (size_t i = 0; i < blocks; ++i) {
+    if (p && i > 0) {
+      if (t->type != JSMN_ARRAY || static_cast<size_t>(t->size) != p)
         return 0;
-      if (t++->type == number_run) {
-        if (logicals)
-          return 0;
-        continue;
-      }
+      ++t;
     }
-    for (size_t c = 0; c < k; ++c, ++t) {
-      if (t->type != JSMN_PRIMITIVE)
+    for (size_t r = 0; r < per_block; ++r) {
+      if (!row_of(js, t, width, logicals))
         return 0;
-      char b = js[t->start];
-      if ((b == 't' || b == 'f') != logicals)
-        return 0;
+      t += row_tokens(t, width);
     }
   }
-  size_t dims[] = {n, k};
-  double *d = nullptr;
-  logical *b = nullptr;
-  val out = logicals ? new_logicals(2, dims, &b) : new_doubles(2, dims, &d);
-  t = tok + 1;
+  // Row r of block i goes to (i, r, :) of N x P x K, row i to (i, :) of
+  // N x K, and N values to N x 1.
+  size_t dims[] = {n, p ? p : row == tok ? 1 : k, k};
+  filling out{nullptr, nullptr};
+  val v = logicals ? new_logicals(p ? 3 : 2, dims, &out.b) : new_doubles(p ? 3 : 2, dims, &out.d);
+  t = row;
   bool ok = true;
-  for (size_t i = 0; i < n && ok; ++i) {
-    if (nested && t++->type == number_run) {
-      const double *row = run_values(t - 1);
-      for (size_t c = 0; c < k; ++c)
-        d[i + n * c] = row[c];
-      continue;
-    }
-    for (size_t c = 0; c < k && ok; ++c, ++t) {
-      size_t at = i + n * c;
-      if (logicals)
-        b[at] = js[t->start] == 't';
-      else
-        ok = number_at(js, t, d + at);
+  for (size_t i = 0; i < blocks && ok; ++i) {
+    t += p && i > 0;
+    for (size_t r = 0; r < per_block && ok; ++r) {
+      ok = put_row(js, t, width, out, i + n * r, row == tok ? 1 : n * per_block);
+      t += row_tokens(t, width);
     }
   }
-  done_numbers(out);
+  done_numbers(v);
   if (!ok) {
-    release(out);
+    release(v);
     return 0;
   }
-  *mx = out;
+  *mx = v;
   return t - tok;
 }
 

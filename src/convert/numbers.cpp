@@ -170,10 +170,10 @@ bool infinity(const char *s, const char *e, double *out)
 }
 
 // What a byte is to the reading of a run: what ends an unquoted word (and
-// may follow an element); what starts a number, or a null; what starts what
-// the tokenizer reads itself, and is part of a word anywhere else; and what
-// is in no word.
-enum byte_kind : unsigned char { word, blank, comma, closing, ending, start, null, reserved, other };
+// may follow an element); what starts a number, a null or a boolean; what
+// starts what the tokenizer reads itself, and is part of a word anywhere
+// else; and what is in no word.
+enum byte_kind : unsigned char { word, blank, comma, closing, ending, start, null, boolean, reserved, other };
 
 struct byte_kinds {
   byte_kind of[256];
@@ -187,8 +187,9 @@ struct byte_kinds {
     // A colon or a closing brace ends a word but is the tokenizer's to
     // judge; so is the text's end.
     of[':'] = of['}'] = of['\0'] = ending;
-    // Containers, strings and booleans are the tokenizer's to read.
-    of['['] = of['{'] = of['"'] = of['t'] = of['f'] = reserved;
+    // Containers and strings are the tokenizer's to read.
+    of['['] = of['{'] = of['"'] = reserved;
+    of['t'] = of['f'] = boolean;
     of['-'] = start;
     for (int c = '0'; c <= '9'; ++c)
       of[c] = start;
@@ -221,7 +222,7 @@ const char *word_end(const char *p, const char *end)
 {
   for (; p < end; ++p) {
     byte_kind k = kind_at(p);
-    if (k != word && k != start && k != null && k != reserved)
+    if (k != word && k != start && k != null && k != boolean && k != reserved)
       break;
   }
   return p;
@@ -259,11 +260,14 @@ bool parse_number(const char *s, const char *e, double *out)
 }
 
 long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
-              void (*pause)())
+              bool *logical, void (*pause)())
 {
   const char *p = js + open + 1, *end = js + len;
   size_t before = runs->count, n = 0;
-  for (byte_kind k = after_blanks(&p, end);;) {
+  byte_kind k = after_blanks(&p, end);
+  // The first element tells a run of booleans from one of numbers.
+  *logical = k == boolean;
+  for (;;) {
     if (k == closing && n > 0) {
       // A colon before the next token would make the tokenizer hang that
       // token from the last one written, the array's last element, which
@@ -282,7 +286,13 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
     double *d = runs->values + before + n;
     bool whole;
     const char *e;
-    if (k == start && (e = scan_number(p, end, d, &whole))) {
+    if (*logical) {
+      // A word that starts with "t" is true, with "f" false.
+      if (k != boolean)
+        break;
+      e = word_end(p, end);
+      *d = *p == 't';
+    } else if (k == start && (e = scan_number(p, end, d, &whole))) {
       if (!whole)
         fast_float::from_chars(p, e, *d);
     } else if (k == start || k == null || k == word) {
@@ -292,8 +302,9 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
       else if (!parse_number(p, e, d))
         break;
     } else {
-      // Containers, strings and booleans are the tokenizer's to read; so
-      // are a colon, a closing brace and a closing bracket of no element.
+      // Containers and strings are the tokenizer's to read; so are a
+      // colon, a closing brace, a closing bracket of no element, and a
+      // boolean among numbers.
       break;
     }
     if ((++n & 0xffff) == 0 && pause)

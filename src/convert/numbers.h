@@ -28,9 +28,11 @@ struct number_runs {
 
 // The array whose opening bracket is at js[open], when the tokenizer would
 // give it only unquoted elements (at least one) that parse_number reads or
-// that start with "n", a null: their values (NaN for a null) are appended to
-// *runs, *count receives their number and the result is the position of the
-// closing bracket. For any other array, one that the text leaves open, one
+// that start with "n", a null, or else only unquoted elements that start
+// with "t" or "f", booleans: their values (NaN for a null, 1 for true, 0
+// for false) are appended to *runs, *count receives their number, *logical
+// whether they are booleans, and the result is the position of the closing
+// bracket. For any other array, one that the text leaves open, one
 // after which a colon comes before the next token, or one whose values
 // find no room, -1, with the values of *runs as they were and in *count the
 // elements read before the array proved no run. The elements are told apart, and ended, as the
@@ -38,6 +40,6 @@ struct number_runs {
 // `pause`, when given, is called every few thousand elements: it may end
 // the reading by throwing.
 long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
-              void (*pause)());
+              bool *logical, void (*pause)());
 
 #endif

@@ -139,18 +139,24 @@ bool grow(number_runs *runs)
 }
 
 // The texts as one array; the values each gives alone, or no run when one
-// gives none. A text that starts with "n" is a null, NaN.
+// gives none. A text that starts with "n" is a null, NaN; when the first
+// starts with "t" or "f", all must, and they are booleans, 1 and 0.
 void check_run(const std::vector<std::string> &texts, std::mt19937_64 &r)
 {
   static const char *const gaps[] = {",", ", ", " ", "\n", ",\n  ", "\r\n", "\t,", ",,"};
   std::string text = "[";
-  bool all = true;
+  bool all = true, logical = false;
   std::vector<double> want;
   for (const std::string &t : texts) {
     double d = NAN;
     if (t.empty() || t.find_first_of(" \t\r\n,:]}[{\"") != std::string::npos)
       continue;
-    all &= t[0] == 'n' || (t[0] != 't' && t[0] != 'f' && expected(t, &d));
+    bool boolean = t[0] == 't' || t[0] == 'f';
+    if (want.empty())
+      logical = boolean;
+    if (logical)
+      d = t[0] == 't';
+    all &= logical ? boolean : t[0] == 'n' || (!boolean && expected(t, &d));
     want.push_back(d);
     text += t + gaps[r() % 8];
   }
@@ -159,9 +165,11 @@ void check_run(const std::vector<std::string> &texts, std::mt19937_64 &r)
   text += "]";
   number_runs runs{nullptr, 0, 0, grow};
   int count = -1;
-  long close = read_run(text.c_str(), text.size(), 0, &runs, &count, nullptr);
+  bool got_logical = false;
+  long close = read_run(text.c_str(), text.size(), 0, &runs, &count, &got_logical, nullptr);
   ++::runs;
-  bool ok = all ? close == static_cast<long>(text.size() - 1) && count == static_cast<int>(want.size())
+  bool ok = all ? close == static_cast<long>(text.size() - 1) && count == static_cast<int>(want.size()) &&
+                      got_logical == logical
                 : close == -1;
   for (size_t k = 0; ok && all && k < want.size(); ++k)
     ok = same(true, want[k], true, runs.values[k]);
@@ -216,6 +224,10 @@ int main(int argc, char **argv)
     check_run({t}, r);
   }
   check_run(all, r);
+  check_run({"true", "false", "tomato", "f", "t"}, r);
+  check_run({"true", "1"}, r);
+  check_run({"1", "true"}, r);
+  check_run({"false", "null"}, r);
   char buf[128];
   std::vector<std::string> round;
   for (long k = 0; k < rounds; ++k) {
@@ -253,6 +265,13 @@ int main(int argc, char **argv)
     if (r() % 16 == 0)
       round.push_back(fixed[r() % (sizeof fixed / sizeof *fixed)]);
     check_run(round, r);
+    if (r() % 8 == 0) {
+      static const char *const words[] = {"true", "false", "t", "f", "tomato", "fish", "truest"};
+      round.clear();
+      for (int n = 1 + r() % 20; n > 0; --n)
+        round.push_back(r() % 64 ? words[r() % 7] : r() % 2 ? "null" : "1");
+      check_run(round, r);
+    }
   }
   printf("numbers_compare: %ld texts compared alone and in %ld arrays, %ld differing\n", compared, runs,
          differing);

@@ -232,7 +232,7 @@ class Comparer {
       long parent = b.parent < 0 ? b.parent : at[b.parent];
       if (a.parent != parent)
         return where + field("parent", a.parent, parent);
-      if (a.type == run_type) {
+      if (a.type == run_type || a.type == logical_run_type) {
         runs += s == runs_ample;
         if (b.type != array_type || a.end != b.end || a.size != b.size)
           return where + "a run of " + str(a.size) + " ending at " + str(a.end) +
@@ -240,8 +240,8 @@ class Comparer {
                  " ending at " + str(b.end);
         for (int c = 0; c < b.size; ++c) {
           double want;
-          if (!number_child(js, j, j + 1 + c, &want))
-            return where + "a run where Debian's child " + str(c) + " is no number";
+          if (!number_child(js, j, j + 1 + c, a.type == logical_run_type, &want))
+            return where + "a run where Debian's child " + str(c) + " is not of its kind";
           double got = solo_->run_value(a.start + c);
           if (memcmp(&want, &got, sizeof want))
             return where + "value " + str(c) + ": run " + number(got) + ", words " + number(want);
@@ -267,12 +267,17 @@ class Comparer {
   }
 
   // Whether Debian's token k is an unquoted word child of token parent
-  // whose value the module reads, NaN for a null: *out receives it.
-  bool number_child(const char *js, unsigned parent, unsigned k, double *out) const
+  // whose value the module reads, NaN for a null, or with `logical` a
+  // boolean, 1 or 0: *out receives it.
+  bool number_child(const char *js, unsigned parent, unsigned k, bool logical, double *out) const
   {
     Token e = deb_->token(k);
     if (e.type != primitive_type || e.parent != static_cast<int>(parent) || e.size != 0)
       return false;
+    if (logical) {
+      *out = js[e.start] == 't';
+      return js[e.start] == 't' || js[e.start] == 'f';
+    }
     if (js[e.start] == 'n') {
       *out = NAN;
       return true;
@@ -280,17 +285,18 @@ class Comparer {
     return js[e.start] != 't' && js[e.start] != 'f' && parse_number(js + e.start, js + e.end, out);
   }
 
-  // Whether Debian's closed array j holds numbers alone, with no colon
-  // among them, nor after it before the next byte that is no blank, comma
-  // or closing bracket or brace: a run, in the module.
+  // Whether Debian's closed array j holds numbers alone, or booleans alone,
+  // with no colon among them, nor after it before the next byte that is no
+  // blank, comma or closing bracket or brace: a run, in the module.
   bool numbers_alone(const char *js, size_t len, unsigned j) const
   {
     Token b = deb_->token(j);
     double v;
     if (b.size == 0)
       return false;
+    bool logical = js[deb_->token(j + 1).start] == 't' || js[deb_->token(j + 1).start] == 'f';
     for (int c = 0; c < b.size; ++c)
-      if (!number_child(js, j, j + 1 + c, &v))
+      if (!number_child(js, j, j + 1 + c, logical, &v))
         return false;
     size_t q = b.end;
     while (q < len && std::strchr(" \t\n\r,]}", js[q]) && js[q])
@@ -454,12 +460,16 @@ std::vector<std::string> adversarial()
                                           "0x10", "1d2", "true", "false", "\"7\"", "[]", "[1]",
                                           "{}", "abc", "1x", "1/2", "1\\x", "-.5", ":"};
   static const char *const gaps[] = {",", ", ", " , ", " ", "\n", ",\n", "\r\n,", "\t", ",,", ""};
+  static const char *const booleans[] = {"true", "false", "t", "f", "tomato", "fish", "null", "1"};
   auto run_text = [&](size_t n) {
     string s = "[" + string(r() % 4 ? "" : gaps[r() % 10]);
+    bool logical = r() % 5 == 0;
     for (size_t k = 0; k < n; ++k) {
       char buf[40];
       unsigned u = r() % 100;
-      if (u < 60) {
+      if (logical) {
+        s += booleans[r() % (u < 97 ? 6 : 8)];
+      } else if (u < 60) {
         // A plain number, as writers give them: integers, a few decimals,
         // or all 17 digits, of every exponent.
         double d = std::ldexp(double(r() % (1u << 30)), int(r() % 80) - 60) * (r() % 2 ? 1 : -1);

@@ -69,9 +69,10 @@ class Patched final : public PatchedTokenizer {
     number_runs *runs = &static_cast<Patched *>(data)->runs_;
     size_t first = runs->count;
     int count;
-    long close = read_run(js, len, open, runs, &count, nullptr);
+    bool logical;
+    long close = read_run(js, len, open, runs, &count, &logical, nullptr);
     if (close >= 0) {
-      token->type = static_cast<patched::jsmntype_t>(run_type);
+      token->type = static_cast<patched::jsmntype_t>(logical ? logical_run_type : run_type);
       token->start = static_cast<int>(first);
       token->size = count;
     }

@@ -36,9 +36,10 @@ class Tokenizer {
 };
 
 // The patched copy also takes its stack of open containers from the caller,
-// and may read arrays of numbers whole, as the module does: such an array
-// becomes one token of type `run_type`, whose size is the number of its
-// values and whose start is where they begin among run_value's.
+// and may read arrays of numbers or of booleans whole, as the module does:
+// such an array becomes one token of type `run_type` or `logical_run_type`,
+// whose size is the number of its values and whose start is where they
+// begin among run_value's.
 class PatchedTokenizer : public Tokenizer {
  public:
   // Makes the stack n entries long, keeping its contents, and hands it to
@@ -52,7 +53,7 @@ class PatchedTokenizer : public Tokenizer {
   virtual double run_value(std::size_t k) const = 0;
 };
 
-const int run_type = 5;
+const int run_type = 5, logical_run_type = 6;
 
 std::unique_ptr<Tokenizer> make_debian();
 std::unique_ptr<PatchedTokenizer> make_patched();
