@@ -61,9 +61,8 @@ build/varkel.cc-tst build/sanitize/varkel.cc-tst: $(VARKEL_OCT_ENTRY)
 build/gen/varkel_help.h: $(VARKEL_HELP) src/module.mk
 	$(varkel_help_header)
 
-build/mex/varkel.m build/sanitize/mex/varkel.m: $(VARKEL_HELP)
-	@mkdir -p $(@D)
-	cp $< $@
+build/mex/varkel.m build/sanitize/mex/varkel.m: $(VARKEL_HELP) $(VARKEL_OCT_ENTRY)
+	$(varkel_help_file)
 
 build/doc.info build/mex/doc.info build/sanitize/doc.info build/sanitize/mex/doc.info: $(VARKEL_HELP) $(VARKEL_DOC)
 	$(varkel_info)

@@ -38,6 +38,14 @@ define varkel_tests
 sed -n -e '/^%!/p' $(VARKEL_OCT_ENTRY) > $@
 endef
 
+# Writes $@, the MEX module's help file with the same test blocks after
+# the help: `test varkel` takes a varkel.m on the path before any
+# varkel.cc-tst, and so finds the tests with either module.
+define varkel_help_file
+@mkdir -p $(@D)
+{ cat $(VARKEL_HELP); echo; sed -n -e '/^%!/p' $(VARKEL_OCT_ENTRY); } > $@
+endef
+
 # Writes the info manual $@ from the help text, with the comment marks
 # taken off and Octave's name for the see-also macro.
 define varkel_info

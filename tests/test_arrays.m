@@ -106,3 +106,16 @@
 %! assert(t.statuses{1}.text(1:10), ['@aym0566x ' ]);
 %! assert(t.statuses{1}.id_str, '505874924095815681');
 %! assert(t.search_metadata.count, 100);
+
+## Four levels of arrays stay three-dimensional, as the help text states:
+## element [n][p][q][r] lies at (r + R*(n-1), p, q), so Octave's own
+## encoding of a 2x3x4x5 array comes back 10x3x4.
+%!test
+%! a = reshape(1:120, 2, 3, 4, 5);
+%! v = varkel(jsonencode(a));
+%! assert(size(v), [10 3 4]);
+%! [n, p, q, r] = ndgrid(1:2, 1:3, 1:4, 1:5);
+%! assert(v(sub2ind(size(v), r(:) + 5 * (n(:) - 1), p(:), q(:))), a(:));
+%! v = varkel('[[[[1,2],[3,4]],[[5,6],[7,8]]],[[[9,10],[11,12]],[[13,14],[15,16]]]]');
+%! assert(size(v), [4 2 2]);
+%! assert(v(:, :, 1), [1 5; 2 6; 9 13; 10 14]);

@@ -101,6 +101,13 @@ IN_LOOP const char *scan_number(const char *s, const char *lim, double *out, boo
     p = add_digits(p, lim, &m);
   }
   long digits = p - first, scale = 0;
+  if (p == lim || (*p != '.' && *p != 'e' && *p != 'E')) {
+    // An integer, as most numbers are.
+    *whole = digits <= 19;
+    double d = static_cast<double>(m);
+    *out = negative ? -d : d;
+    return p;
+  }
   if (p < lim && *p == '.') {
     const char *fraction = ++p;
     p = add_digits(p, lim, &m);
@@ -312,7 +319,11 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
     // What follows an element must end its word and be no colon or
     // closing brace, which are the tokenizer's to judge.
     k = e < end ? kind_at(e) : ending;
-    if (k == blank || k == comma) {
+    if (k == comma && end - e > 1 && kind_at(e + 1) == start) {
+      // The next number right after a comma, as in most arrays.
+      p = e + 1;
+      k = start;
+    } else if (k == blank || k == comma) {
       p = e;
       k = after_blanks(&p, end);
     } else if (k == closing) {

@@ -38,6 +38,15 @@
 % never joined: @code{["ab", "cd"]} gives a cell array.  A @code{\u}
 % escape in a string becomes the letter @code{X}.
 %
+% Four and more levels of arrays of numbers stay three-dimensional: the
+% outermost array's elements are stacked along their third dimension,
+% which then comes first.  Element [n][p][q][r] (counting from 1) of four
+% levels whose innermost arrays hold R numbers lies at
+% (r + R*(n-1), p, q), so @code{jsonencode} of a 2x3x4x5 array comes back
+% 10x3x4, and
+% @code{varkel ("[[[[1,2],[3,4]],[[5,6],[7,8]]],[[[9,10],[11,12]],[[13,14],[15,16]]]]")}
+% is 4x2x2 with @code{1 5; 2 6; 9 13; 10 14} as its first page.
+%
 % An unquoted word is classified by its first letter: @code{n@dots{}} is
 % @code{null}, @code{t@dots{}} @code{true}, @code{f@dots{}} @code{false};
 % any other word, such as a number, @code{NaN} or @code{-Inf}, is
