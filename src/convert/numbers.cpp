@@ -52,6 +52,27 @@ IN_LOOP int first_other(uint64_t other)
 #endif
 }
 
+// An integer of one to seven digits at s, with a comma right after it, as
+// most arrays of integers hold them: where it ends, with its value in *out;
+// null for anything else. Reads eight bytes after an optional sign, which
+// lim must leave.
+IN_LOOP const char *short_integer(const char *s, double *out)
+{
+  const char *p = s + (*s == '-');
+  uint64_t v;
+  memcpy(&v, p, 8);
+  uint64_t d = v - 0x3030303030303030ULL;
+  uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+  if (!other)
+    return nullptr;
+  int n = first_other(other);
+  if (n == 0 || p[n] != ',' || (n > 1 && *p == '0'))
+    return nullptr;
+  double x = fast_float::parse_eight_digits_unrolled(v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n);
+  *out = p == s ? x : -x;
+  return p + n;
+}
+
 IN_LOOP const char *add_digits(const char *p, const char *lim, uint64_t *m)
 {
   while (lim - p >= 8) {
@@ -272,8 +293,10 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
   const char *p = js + open + 1, *end = js + len;
   size_t before = runs->count, n = 0;
   byte_kind k = after_blanks(&p, end);
-  // The first element tells a run of booleans from one of numbers.
+  // The first element tells a run of booleans from one of numbers. Short
+  // integers are tried first until a number proves otherwise.
   *logical = k == boolean;
+  bool integers = true;
   for (;;) {
     if (k == closing && n > 0) {
       // A colon before the next token would make the tokenizer hang that
@@ -292,14 +315,17 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
       break;
     double *d = runs->values + before + n;
     bool whole;
-    const char *e;
-    if (*logical) {
+    const char *e = !*logical && integers && k == start && end - p > 8 ? short_integer(p, d) : nullptr;
+    if (e) {
+      // Read already.
+    } else if (*logical) {
       // A word that starts with "t" is true, with "f" false.
       if (k != boolean)
         break;
       e = word_end(p, end);
       *d = *p == 't';
     } else if (k == start && (e = scan_number(p, end, d, &whole))) {
+      integers = false;
       if (!whole)
         fast_float::from_chars(p, e, *d);
     } else if (k == start || k == null || k == word) {
