@@ -200,6 +200,7 @@ int array(char *js, jsmntok_t *tok, val *mx)
     interrupt_point();
     j += create_struct(js, tok + j + 1, &elems[n]);
   }
+  tokens_done(tok, true);
 
   if (!should_convert_to_array(elems.data(), count)) {
     size_t dims[] = {count, 1};

@@ -63,6 +63,12 @@ inline bool is_run(jsmntype_t type)
   return type == number_run || type == logical_run;
 }
 const double *run_values(const jsmntok_t *run);
+// Called once the children of the container at tok are all converted and
+// its value is still to be made: for the first value of the text, which
+// holds the most memory when it is made, the tokens and the runs' values,
+// and with text_too the text, which field names still to be used point
+// into, are let go then; nothing reads them after.
+void tokens_done(const jsmntok_t *tok, bool text_too);
 
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);

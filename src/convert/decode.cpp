@@ -42,6 +42,26 @@ struct tokens {
   }
 };
 
+// The text that the converter rewrites, copied from what the caller holds;
+// in the frame when short, as a call per record of a file gives it.
+struct text_copy {
+  char local[1024];
+  char *heap = nullptr;
+  ~text_copy() { mem_free(heap); }
+  char *of(const char *js, size_t used)
+  {
+    char *copy = local;
+    if (used >= sizeof local) {
+      copy = heap = static_cast<char *>(mem_alloc(used + 1));
+      if (!copy)
+        fail("mxArrayToString()");
+    }
+    memcpy(copy, js, used);
+    copy[used] = '\0';
+    return copy;
+  }
+};
+
 struct frame {
   int tok;   // container token
   int left;  // children not yet checked
@@ -142,13 +162,15 @@ struct read_runs;
 read_runs *runs_now = nullptr;
 
 struct read_runs {
-  read_runs() : outer(runs_now) { runs_now = this; }
+  read_runs(tokens *t, text_copy *copy) : outer(runs_now), t(t), copy(copy) { runs_now = this; }
   ~read_runs()
   {
     runs_now = outer;
     mem_free(runs.values);
   }
   read_runs *outer;
+  tokens *t;        // whose array the converter may let go before the end,
+  text_copy *copy;  // and the copy of the text
   number_runs runs{nullptr, 0, 0, grow_runs};
   // An array of numbers that ends in something else, a row of mixed
   // values, costs the reading of its numbers twice: after a few such
@@ -266,25 +288,6 @@ bool rewrites(const jsmntok_t *tok, int n)
   return false;
 }
 
-// The text that the converter rewrites, copied from what the caller holds;
-// in the frame when short, as a call per record of a file gives it.
-struct text_copy {
-  char local[1024];
-  char *heap = nullptr;
-  ~text_copy() { mem_free(heap); }
-  char *of(const char *js, size_t used)
-  {
-    char *copy = local;
-    if (used >= sizeof local) {
-      copy = heap = static_cast<char *>(mem_alloc(used + 1));
-      if (!copy)
-        fail("mxArrayToString()");
-    }
-    memcpy(copy, js, used);
-    copy[used] = '\0';
-    return copy;
-  }
-};
 
 }  // namespace
 
@@ -300,16 +303,32 @@ const double *run_values(const jsmntok_t *run)
   return runs_now->runs.values + run->start;
 }
 
+void tokens_done(const jsmntok_t *tok, bool text_too)
+{
+  read_runs *r = runs_now;
+  if (!fast || tok != r->t->tok)
+    return;
+  if (text_too) {
+    mem_free(r->copy->heap);
+    r->copy->heap = nullptr;
+  }
+  if (r->t->tok != r->t->local_tok)
+    mem_free(r->t->tok);
+  r->t->tok = r->t->local_tok;
+  mem_free(r->runs.values);
+  r->runs.values = nullptr;
+}
+
 void decode(const char *js, size_t jslen, bool writable, val *out)
 {
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
-  read_runs runs;
+  text_copy copy;
+  read_runs runs(&t, &copy);
   size_t used;
   int n = parse(js, jslen, &t, &runs, &used);
   check_tokens(t.tok, n);
-  text_copy copy;
   char *text = writable || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
   create_struct(text, t.tok, out);
 }

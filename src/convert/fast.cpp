@@ -220,6 +220,8 @@ int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
 // The 1x1 structure of the live members, in the order they were put.
 val finish_members(members *m)
 {
+  // The names' slots go before the structure holds them all.
+  std::vector<uint64_t>().swap(m->slots);
   int n = 0;
   for (int i = 0; i < m->count; ++i)
     if (m->names[i]) {
@@ -509,6 +511,7 @@ int fast_object(char *js, jsmntok_t *tok, val *mx)
 {
   members m(tok->size);
   int j = add_members(js, tok, 0, 0, &m);
+  tokens_done(tok, false);
   *mx = finish_members(&m);
   return j + 1;
 }
@@ -563,6 +566,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       break;
   }
   if (i == rows) {
+    tokens_done(tok, false);
     *mx = new_struct(rows, nf, seen.names.data(), cols.data());
     return true;
   }
