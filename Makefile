@@ -20,7 +20,8 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench diff-long dist test-package clean sanitize test-sanitize fuzz soak big
+.PHONY: all deps demo test bench diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
+  fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -93,6 +94,18 @@ fuzz: deps
 	@$(MAKE) --no-print-directory sanitize
 	@python3 fuzz/fuzz.py --seconds $(SECONDS) --workers $(WORKERS)
 
+# The in-process, coverage-guided campaign: SECONDS of libFuzzer in JOBS
+# processes, then the minimizing of whatever failed. fuzz-replay decodes the
+# saved inputs FILE (one or more) again with a full report.
+JOBS ?= 6
+fuzz-cov: deps
+	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz all
+	@python3 fuzz/inproc/campaign.py --seconds $(SECONDS) --jobs $(JOBS)
+
+fuzz-replay:
+	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz
+	@python3 fuzz/inproc/campaign.py --replay $(FILE)
+
 soak: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/tests'); run('$(CURDIR)/fuzz/soak.m')"
@@ -135,7 +148,7 @@ diff-long: deps
 
 # The comparisons of the tokenizer and of the number parser with their
 # references, `make adversarial`, and their longer runs.
-include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk
+include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk fuzz/inproc/inproc.mk
 
 clean:
 	rm -rf build varkel-*.tar.gz
