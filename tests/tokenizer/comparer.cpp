@@ -12,8 +12,8 @@ const int nomem = -1;
 
 const char *const schedule_name[schedules] = {
     "one call with room for every token",
-    "stack from 1 entry and tokens from 2, each doubling when it runs out"
-    " (patched copy only, against Debian's single call)",
+    ("stack from 1 entry and tokens from 2, each doubling when it runs out"
+     " (patched copy only, against Debian's single call)"),
     "tokens from 2, doubling when they run out",
     "tokens from 2, doubling, the call stopped every 4096 tokens",
 };
