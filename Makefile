@@ -99,10 +99,12 @@ fuzz: deps
 # saved inputs FILE (one or more) again with a full report.
 JOBS ?= 6
 fuzz-cov: deps
+	@bash scripts/deps.sh fuzz
 	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz all
 	@python3 fuzz/inproc/campaign.py --seconds $(SECONDS) --jobs $(JOBS)
 
-fuzz-replay:
+fuzz-replay: deps
+	@bash scripts/deps.sh fuzz
 	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz
 	@python3 fuzz/inproc/campaign.py --replay $(FILE)
 
@@ -148,7 +150,8 @@ diff-long: deps
 
 # The comparisons of the tokenizer and of the number parser with their
 # references, `make adversarial`, and their longer runs.
-include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk fuzz/inproc/inproc.mk
+include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk fuzz/inproc/inproc.mk \
+  scripts/coverage.mk
 
 clean:
 	rm -rf build varkel-*.tar.gz

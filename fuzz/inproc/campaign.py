@@ -59,9 +59,12 @@ def engine_flags(args, max_len=MAX_LEN):
 
 def environment(stats=None, only=None, report=False, asan=None):
     env = dict(os.environ)
-    env.pop('LD_PRELOAD', None)
+    for name in ('LD_PRELOAD', 'VARKEL_FUZZ_STATS', 'VARKEL_FUZZ_ONLY', 'VARKEL_FUZZ_REPORT',
+                 'VARKEL_FUZZ_SLOW'):
+        env.pop(name, None)
     if stats:
         env['VARKEL_FUZZ_STATS'] = stats
+        env['VARKEL_FUZZ_SLOW'] = CRASHES
     if only:
         env['VARKEL_FUZZ_ONLY'] = only
     if report:
@@ -227,33 +230,48 @@ def campaign(args):
                                           *(100 * total[k] / total['in_all'] for k in
                                             ('in_tokenizers', 'in_varkel', 'in_mex', 'in_reference'))))
     say('outcomes (varkel): ' + ', '.join('%s %d' % o for o in outcomes.most_common()))
+    faults = sorted(artifacts() - before)
+    slow_saved = [p for p in faults if os.path.basename(p).startswith('slow-')]
+    plain = plain_times([s[3] for s in slowest[:10] if os.path.exists(s[3])] + slow_saved)
     if slowest:
         seconds, module, size, _ = slowest[0]
         say('slowest decode under the sanitizers: %.3f s by %s, %d bytes; slowest by the reference %.3f s' %
             (seconds, module, size, slowest_reference))
-        plain = plain_times([s[3] for s in slowest[:10] if os.path.exists(s[3])])
-        if plain:
-            path, worst = max(plain.items(), key=lambda kv: kv[1])
-            say('the %d slowest inputs with the plain modules: at most %.4f s (%s: %d bytes), limit %.1f s' %
-                (len(plain), worst, 'over' if worst > PLAIN_LIMIT else 'under',
-                 os.path.getsize(path), PLAIN_LIMIT))
-            if worst > PLAIN_LIMIT:
-                keep = os.path.join(CRASHES, 'slow-plain-%d' % int(start))
+    if plain:
+        path, worst = max(plain.items(), key=lambda kv: kv[1])
+        say('the %d slowest inputs with the plain modules: at most %.4f s (%d bytes), %s the limit of %.1f s' %
+            (len(plain), worst, os.path.getsize(path), 'over' if worst > PLAIN_LIMIT else 'under', PLAIN_LIMIT))
+        for path, seconds in plain.items():
+            if seconds > PLAIN_LIMIT and path not in slow_saved:
+                # slow with the plain modules, if not past the sanitized limit
+                keep = os.path.join(CRASHES, 'slow-plain-' + os.path.basename(path).split('.')[0])
                 shutil.copy(path, keep)
-                say('FAULT slow with the plain modules: saved %s' % os.path.relpath(keep, ROOT))
-                total['plain_slow'] = 1
+                faults.append(keep)
+                plain[keep] = seconds
 
-    faults = sorted(artifacts() - before)
+    by_kind = collections.defaultdict(list)
     for path in faults:
-        kind, report = replay_report(path)
-        small = minimize(path, kind, args) if kind else None
-        say('FAULT %s: %s (%d bytes)%s' % (kind or 'not reproduced', os.path.relpath(path, ROOT),
-                                            os.path.getsize(path),
-                                            ', minimized to %s (%d bytes)' % (os.path.relpath(small, ROOT), os.path.getsize(small)) if small else ''))
-        if small:
-            kind, report = replay_report(small, kind if kind != 'crash' else None)
-        print('  ' + '\n  '.join(report.strip().splitlines()[:30]))
-    if not faults and not total['plain_slow']:
+        if os.path.basename(path).startswith('slow-plain-'):
+            kind, report = 'slow with the plain modules', ''
+        else:
+            kind, report = replay_report(path)
+        by_kind[kind or 'not reproduced'].append((os.path.getsize(path), path, report))
+    for kind, found in sorted(by_kind.items()):
+        found.sort()
+        small_ok = kind not in ('not reproduced', 'slow with the plain modules')
+        say('FAULT %s: %d inputs saved%s' % (kind, len(found), ', the %d shortest minimized' % min(3, len(found))
+                                             if small_ok else ''))
+        for size, path, report in found[:3]:
+            small = minimize(path, kind, args) if small_ok else None
+            where = '%s (%d bytes)' % (os.path.relpath(path, ROOT), size)
+            if small:
+                where += ', minimized to %s (%d bytes)' % (os.path.relpath(small, ROOT), os.path.getsize(small))
+                kind, report = replay_report(small, kind if kind != 'crash' else None)
+            if path in plain:
+                where += ', %.3f s with the plain modules' % plain[path]
+            say('  ' + where)
+            print('    ' + '\n    '.join(report.strip().splitlines()[:24]))
+    if not faults:
         say('no faults')
         return 0
     return 1
@@ -275,7 +293,7 @@ def main():
     p.add_argument('--jobs', type=int, default=min(6, os.cpu_count()))
     p.add_argument('--deep-jobs', type=int, default=1,
                    help='jobs that make inputs of up to %d bytes' % MAX_LEN)
-    p.add_argument('--timeout', type=int, default=10, help='seconds per input, all checks together')
+    p.add_argument('--timeout', type=int, default=25, help='seconds per input, all checks together')
     p.add_argument('--rss-limit-mb', type=int, default=4096)
     p.add_argument('--minimize-seconds', type=int, default=60)
     p.add_argument('--leaks', action='store_true',

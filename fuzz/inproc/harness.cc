@@ -24,7 +24,8 @@
 // only faults of that kind end the process, so
 // that minimizing keeps to the same fault (KIND: "tokenizer", "number",
 // "error", "printed", "differs varkel_mex", "differs varkel_reference",
-// "slow"). VARKEL_FUZZ_STATS=FOLDER makes
+// "slow"); VARKEL_FUZZ_SLOW=FOLDER saves slow inputs there and goes on
+// (see slow()). VARKEL_FUZZ_STATS=FOLDER makes
 // the process keep its figures in FOLDER/PID.txt and its slowest input in
 // FOLDER/PID.slowest. VARKEL_FUZZ_REPORT=1 prints every input's outcomes.
 #include <sys/resource.h>
@@ -168,6 +169,34 @@ void fault(const std::string &kind, const std::string &detail, const std::string
   std::abort();
 }
 
+// A slow input ends the process as a fault does, unless VARKEL_FUZZ_SLOW
+// names a folder: the input then goes there as slow-HASH when it is the
+// slowest of this process so far, and fuzzing goes on. A campaign keeps
+// its processes fuzzing so; replaying and minimizing end at the input.
+void slow(const std::string &by, double seconds, const std::string &input, const mode &m)
+{
+  const char *folder = std::getenv("VARKEL_FUZZ_SLOW");
+  if (!folder || !*folder) {
+    fault("slow", by + " took " + std::to_string(seconds) + " s", input, m);
+    return;
+  }
+  static double saved = 0;
+  if (seconds <= saved)
+    return;
+  saved = seconds;
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : input)
+    h = (h ^ c) * 0x100000001b3ULL;
+  char name[32];
+  std::snprintf(name, sizeof name, "/slow-%016llx", static_cast<unsigned long long>(h));
+  if (FILE *f = std::fopen((folder + std::string(name)).c_str(), "wb")) {
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+  }
+  std::fprintf(stderr, "\nvarkel-fuzz: slow, saved as %s%s: %s took %.3f s\n", folder, name,
+               by.c_str(), seconds);
+}
+
 bool known_error(const std::string &e)
 {
   for (const char *k : known_errors)
@@ -211,11 +240,11 @@ std::string difference(const outcome &a, const outcome &b)
 }
 
 // A decode by a module, timed again when it was slow, so that a pause of
-// the machine is not taken for a slow text: the fastest of three.
+// the machine is not taken for a slow text: the faster of two.
 outcome timed(const char *fn, const std::string &input)
 {
   outcome o = decode_with(fn, input);
-  for (int k = 0; k < 2 && o.seconds > module_limit; ++k) {
+  if (o.seconds > module_limit) {
     outcome again = decode_with(fn, input);
     if (again.seconds < o.seconds)
       o.seconds = again.seconds;
@@ -409,9 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fault("differs varkel_reference", d, input, m);
   for (const outcome *o : {&v, &mx})
     if (o->seconds > module_limit)
-      fault("slow", std::string(o == &v ? "varkel" : "varkel_mex") + " took " +
-                        std::to_string(o->seconds) + " s",
-            input, m);
+      slow(std::string(o == &v ? "varkel" : "varkel_mex"), o->seconds, input, m);
   seen.in_all += seconds_since(start);
   return 0;
 }
