@@ -29,6 +29,7 @@ SEED ?=
 SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
+JOBS ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 
 # Each build folder holds varkel.oct, the function Octave users get, with
 # its own tests for `test varkel` in varkel.cc-tst, and in mex/ the MEX module varkel.mex and varkel_reference.mex, the same code
@@ -75,12 +76,14 @@ demo: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) run('$(CURDIR)/examples/demo.m')"
 
-# A short fuzzing campaign first; the suite's "N passed, N failed" stays the
-# last line, and either failing fails the target.
+# A short fuzzing campaign first, the in-process one, which reaches more of
+# the code in 30 s than fuzz/fuzz.py does; the suite's "N passed, N failed"
+# stays the last line, and either failing fails the target.
 test: deps
-	@$(MAKE) --no-print-directory all sanitize
+	@bash scripts/deps.sh fuzz
+	@$(MAKE) --no-print-directory all build/fuzz/varkel_fuzz
 	@status=0; \
-	python3 fuzz/fuzz.py --seconds 30 || status=1; \
+	python3 fuzz/inproc/campaign.py --seconds 30 --jobs $(JOBS) || status=1; \
 	$(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build'))" || status=1; \
 	exit $$status
 
@@ -95,9 +98,9 @@ fuzz: deps
 	@python3 fuzz/fuzz.py --seconds $(SECONDS) --workers $(WORKERS)
 
 # The in-process, coverage-guided campaign: SECONDS of libFuzzer in JOBS
-# processes, then the minimizing of whatever failed. fuzz-replay decodes the
-# saved inputs FILE (one or more) again with a full report.
-JOBS ?= 6
+# processes (default: 6, or fewer cores), then the minimizing of whatever
+# failed. fuzz-replay decodes the saved inputs FILE (one or more) again with
+# a full report.
 fuzz-cov: deps
 	@bash scripts/deps.sh fuzz
 	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz all

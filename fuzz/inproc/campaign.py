@@ -2,11 +2,12 @@
 """A campaign of the in-process fuzzing target (build/fuzz/varkel_fuzz).
 
 JOBS libFuzzer processes fuzz for SECONDS, sharing one corpus folder
-(build/fuzz/corpus, kept between campaigns), which each reloads for what
-the others found; a process that ends early at a fault is replaced by a new
-one. Then the corpus is merged down to the inputs that reach something the
-others do not, and every fault saved under fuzz/crashes/ in this campaign
-(crash-*, timeout-*, oom-*, leak-*) is replayed for its report and
+(build/fuzz/corpus or --corpus, kept between campaigns), which each reloads
+for what the others found; a process that ends early at a fault is replaced
+by a new one. Then the corpus and the seeds are merged down to the inputs
+that reach something the others do not, and every fault saved under
+fuzz/crashes/ in this campaign (crash-*, slow-*, timeout-*, oom-*, leak-*)
+is replayed for its report, and the shortest three of each kind are
 minimized to the smallest input that shows the same fault. The figures:
 executions, executions per second, coverage, the outcomes, and the slowest
 decodes, the slowest inputs timed again with the plain modules of build/,
@@ -37,7 +38,7 @@ CRASHES = os.path.join(ROOT, 'fuzz', 'crashes')
 # decodes take up to 0.2 s each here, where most inputs take a millisecond.
 # The jobs of deep inputs are a few; the others make inputs of up to 4 KB.
 MAX_LEN = 16384
-SHALLOW_LEN = 4096
+SHALLOW_LEN = 1024
 PLAIN_LIMIT = 0.1  # seconds a decode by either plain module may take
 
 # A full allocation stack in a replay's report; the campaign omits it for
@@ -162,7 +163,7 @@ def minimize(path, kind, args):
 def campaign(args):
     if not os.path.exists(TARGET):
         sys.exit('fuzz-cov: %s is missing: make fuzz-cov builds it' % TARGET)
-    corpus = os.path.join(BUILD, 'fuzz', 'corpus')
+    corpus = args.corpus
     seeds = os.path.join(BUILD, 'fuzz', 'seeds')
     logs = os.path.join(BUILD, 'fuzz', 'logs')
     stats = os.path.join(BUILD, 'fuzz', 'stats')
@@ -208,11 +209,13 @@ def campaign(args):
             found = re.findall(r'cov: (\d+) ft: (\d+)', f.read())
         if found:
             cov.append(tuple(map(int, found[-1])))
-    merged = os.path.join(BUILD, 'fuzz', 'corpus.merged')
+    merged = corpus.rstrip('/') + '.merged'
     shutil.rmtree(merged, ignore_errors=True)
     os.makedirs(merged)
+    # The engine keeps the seeds that it took in memory only: the merge
+    # takes them too, so that the corpus holds all that the campaign reached.
     subprocess.run([TARGET, '-merge=1', '-max_len=%d' % MAX_LEN, '-timeout=%d' % args.timeout,
-                    merged, corpus], capture_output=True, env=environment())
+                    merged, corpus, seeds], capture_output=True, env=environment())
     if os.listdir(merged):
         shutil.rmtree(corpus)
         os.rename(merged, corpus)
@@ -291,6 +294,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     p.add_argument('--seconds', type=int, default=60)
     p.add_argument('--jobs', type=int, default=min(6, os.cpu_count()))
+    p.add_argument('--corpus', default=os.path.join(BUILD, 'fuzz', 'corpus'),
+                   help='the corpus folder, kept between campaigns (default: build/fuzz/corpus)')
     p.add_argument('--deep-jobs', type=int, default=1,
                    help='jobs that make inputs of up to %d bytes' % MAX_LEN)
     p.add_argument('--timeout', type=int, default=25, help='seconds per input, all checks together')

@@ -9,7 +9,7 @@
 //   the module's own errors, print only the module's own notices, and agree
 //   on the value (class, size, bit patterns, field names in order), the
 //   printed text and the error, as fuzz/fuzz_driver.m requires;
-// - varkel and varkel_mex must each take less than 0.1 s.
+// - varkel and varkel_mex must each take less than module_limit (0.5 s).
 //
 // An input is the text itself, or the text, a NUL byte and the name of an
 // interpreter function that the modules call ("str2double", "cell2mat" or
@@ -20,14 +20,19 @@
 // for less than the reference does.
 //
 // A fault is reported on standard error and ends the process with abort(),
-// which libFuzzer takes for a crash and saves. VARKEL_FUZZ_ONLY=KIND lets
-// only faults of that kind end the process, so
-// that minimizing keeps to the same fault (KIND: "tokenizer", "number",
-// "error", "printed", "differs varkel_mex", "differs varkel_reference",
-// "slow"); VARKEL_FUZZ_SLOW=FOLDER saves slow inputs there and goes on
-// (see slow()). VARKEL_FUZZ_STATS=FOLDER makes
-// the process keep its figures in FOLDER/PID.txt and its slowest input in
-// FOLDER/PID.slowest. VARKEL_FUZZ_REPORT=1 prints every input's outcomes.
+// which libFuzzer takes for a crash and saves. The environment:
+//
+//   VARKEL_FUZZ_ONLY=KIND    only faults of that kind end the process, so
+//                            that minimizing keeps to the same fault (KIND:
+//                            "tokenizer", "number", "error", "printed",
+//                            "differs varkel_mex", "differs
+//                            varkel_reference", "slow")
+//   VARKEL_FUZZ_SLOW=FOLDER  slow inputs go there, and fuzzing goes on
+//                            (see slow())
+//   VARKEL_FUZZ_STATS=FOLDER the process keeps its figures in
+//                            FOLDER/PID.txt and its slowest input in
+//                            FOLDER/PID.slowest
+//   VARKEL_FUZZ_REPORT=1     every input's outcomes are printed
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,8 +63,10 @@ const double module_limit = 0.5;
 // The reference takes each number and each join through the interpreter:
 // about 30 us for a str2double, 500 us for a cell2mat with its permute.
 // Where these would take longer than this, it is left out, and the two
-// modules are compared with each other only.
-const double reference_budget = 0.3;
+// modules are compared with each other only: about one input in twenty,
+// those of more than 1,600 numbers or 100 arrays, which would take most of
+// the campaign's time.
+const double reference_budget = 0.05;
 // Debian's tokenizer walks up the parent links at each closing bracket,
 // quadratic in the nesting: past this many steps (about a millisecond) its
 // comparison is left out, as tokenizer_compare leaves it out.

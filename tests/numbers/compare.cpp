@@ -68,6 +68,13 @@ int main(int argc, char **argv)
                          "NaNa", "--Inf", "-", "+"};
   for (const char *t : fixed)
     check(t);
+  // Beyond the doubles with no exponent to tell: hundreds of digits before
+  // the point, or of zeros after it.
+  for (const char *sign : {"", "-"}) {
+    check(sign + std::string(400, '9'));
+    check(sign + std::string("1") + std::string(308, '0') + ".5");
+    check(sign + std::string("0.") + std::string(400, '0') + "1");
+  }
   char buf[128];
   for (long k = 0; k < rounds; ++k) {
     // a double in every precision and style

@@ -16,6 +16,7 @@ const char *const schedule_name[schedules] = {
      " (patched copy only, against Debian's single call)"),
     "tokens from 2, doubling when they run out",
     "tokens from 2, doubling, the call stopped every 4096 tokens",
+    "no token array, the tokens only counted",
 };
 
 // The gateway's stop.
@@ -83,6 +84,7 @@ std::string Comparer::compare(const std::string &text)
   size_t len = text.size();
   for (int s = 0; s < schedules; ++s) {
     std::string d = s == stack_growth ? grow_stack(js, len)
+                    : s == counting   ? count_only(js, len)
                                       : lockstep(js, len, Schedule(s));
     if (!d.empty())
       return std::string(schedule_name[s]) + ": " + d;
@@ -155,6 +157,17 @@ std::string Comparer::grow_stack(const char *js, size_t len)
   if (d.empty())
     d = tokens_diff(*solo_, *deb_, deb_->state().toknext);
   return d.empty() ? depth_diff(*solo_, deb_->state().toknext) : d;
+}
+
+// jsmn's mode of counting: the module never uses it, but it is the
+// documented use of jsmn_parse, which the module exports.
+std::string Comparer::count_only(const char *js, size_t len)
+{
+  deb_->init();
+  pat_->init();
+  int rd = deb_->count(js, len);
+  int rp = pat_->count(js, len);
+  return outcome_diff(rp, pat_->state(), rd, deb_->state());
 }
 
 // Steps of Debian's walk from the last token up to the container that each

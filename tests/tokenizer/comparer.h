@@ -13,7 +13,7 @@
 #include "tokenizers.h"
 
 // In this order: the stack's schedule compares with Debian's single call.
-enum Schedule { ample, stack_growth, doubling, stopped, schedules };
+enum Schedule { ample, stack_growth, doubling, stopped, counting, schedules };
 
 class Comparer {
  public:
@@ -27,6 +27,8 @@ class Comparer {
   // The patched copy alone, with a stack too small, against Debian's
   // single call.
   std::string grow_stack(const char *js, size_t len);
+  // Both tokenizers without a token array.
+  std::string count_only(const char *js, size_t len);
 
   std::unique_ptr<Tokenizer> deb_ = make_debian();
   std::unique_ptr<PatchedTokenizer> pat_ = make_patched();
