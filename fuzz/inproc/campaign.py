@@ -140,10 +140,11 @@ def replay_report(path, only=None):
     out = subprocess.run([TARGET, '-runs=1', path], capture_output=True, text=True,
                          errors='replace', env=environment(report=True, only=only, asan=REPLAY_ASAN))
     text = out.stderr
+    first = re.search(r'^varkel-fuzz: ', text, re.M)  # the outcomes, then any fault
     m = re.search(r'^varkel-fuzz: (tokenizer|number|error|printed|differs varkel_mex|'
                   r'differs varkel_reference|slow)\b', text, re.M)
     if m:
-        return m.group(1), text[m.start():]
+        return m.group(1), text[first.start():]
     m = re.search(r'^==\d+==ERROR: .*$|^SUMMARY: .*$|runtime error: .*$', text, re.M)
     if m or out.returncode:
         return 'crash', text[m.start() if m else 0:]
