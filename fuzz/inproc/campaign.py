@@ -36,7 +36,8 @@ TARGET = os.path.join(BUILD, 'fuzz', 'varkel_fuzz')
 CRASHES = os.path.join(ROOT, 'fuzz', 'crashes')
 # The longest inputs: deep nesting up to the bound takes 10 KB, and its
 # decodes take up to 0.2 s each here, where most inputs take a millisecond.
-# The jobs of deep inputs are a few; the others make inputs of up to 4 KB.
+# The jobs of deep inputs are a few (--deep-jobs); the others make inputs of
+# up to 1 KB, which reach as much as longer ones at twice the rate.
 MAX_LEN = 16384
 SHALLOW_LEN = 1024
 PLAIN_LIMIT = 0.1  # seconds a decode by either plain module may take

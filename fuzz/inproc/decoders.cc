@@ -56,12 +56,15 @@ void start_interpreter(const std::string &folder)
   call("addpath", ovl(folder));
   // Warnings as the driver captures them: "warning: TEXT\n" alone.
   call("warning", ovl("off", "backtrace"));
-  for (const char *fn : {"varkel", "varkel_mex", "varkel_reference"}) {
-    std::string want = folder + (fn[6] ? "/mex/" : "/") + fn + (fn[6] ? ".mex" : ".oct");
-    octave_value_list where = octave::feval("which", ovl(fn), 1);
-    if (where(0).string_value() != want) {
-      std::fprintf(stderr, "varkel-fuzz: %s is \"%s\", not %s\n", fn,
-                   where(0).string_value().c_str(), want.c_str());
+  const std::pair<const char *, std::string> modules[] = {
+      {"varkel", folder + "/varkel.oct"},
+      {"varkel_mex", folder + "/mex/varkel_mex.mex"},
+      {"varkel_reference", folder + "/mex/varkel_reference.mex"}};
+  for (const auto &m : modules) {
+    std::string found = octave::feval("which", ovl(m.first), 1)(0).string_value();
+    if (found != m.second) {
+      std::fprintf(stderr, "varkel-fuzz: %s is \"%s\", not %s\n", m.first, found.c_str(),
+                   m.second.c_str());
       std::exit(1);
     }
   }
@@ -173,7 +176,8 @@ std::string value_difference(const octave_value &a, const octave_value &b)
       octave_map mx = x.map_value(), my = y.map_value();
       string_vector fx = mx.fieldnames(), fy = my.fieldnames();
       if (fx.numel() != fy.numel())
-        return where() + ": " + std::to_string(fx.numel()) + " / " + std::to_string(fy.numel()) + " fields";
+        return where() + ": " + std::to_string(fx.numel()) + " / " + std::to_string(fy.numel()) +
+               " fields";
       for (octave_idx_type f = 0; f < fx.numel(); ++f)
         if (fx(f) != fy(f))
           return where() + ": field " + std::to_string(f + 1) + " named " + fx(f) + " / " + fy(f);

@@ -260,7 +260,6 @@ outcome timed(const char *fn, const std::string &input)
 }
 
 struct tokens {
-  int code;  // the tokenizer's return code
   unsigned count;
   std::unique_ptr<Tokenizer> t;
 };
@@ -273,9 +272,9 @@ tokens tokenize(const std::string &input)
   p->init();
   p->resize(room);
   p->resize_stack(room);
-  int code = p->parse(input.data(), input.size(), room);
+  p->parse(input.data(), input.size(), room);
   unsigned count = p->state().toknext;
-  return {code, count, std::move(p)};
+  return {count, std::move(p)};
 }
 
 // Every unquoted word against strtod, and the time that the reference
@@ -288,7 +287,7 @@ std::string check_numbers(const std::string &input, const tokens &t, double *ref
     Token k = t.t->token(i);
     if (k.type == jsmn_array)
       *reference_cost += 500e-6;
-    if (k.type != jsmn_primitive || k.end < k.start)
+    if (k.type != jsmn_primitive)
       continue;
     std::string word = input.substr(k.start, k.end - k.start);
     if (word[0] != 'n' && word[0] != 't' && word[0] != 'f')
@@ -415,14 +414,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   }
   if (reference && r.seconds > seen.slowest_reference)
     seen.slowest_reference = r.seconds;
-  if (!stats_folder.empty() && std::chrono::steady_clock::now() - last_written > std::chrono::seconds(2)) {
+  if (!stats_folder.empty() && seconds_since(last_written) > 2) {
     write_figures();
     last_written = std::chrono::steady_clock::now();
   }
 
   if (report) {
     std::fprintf(stderr, "varkel-fuzz: %zu bytes%s%s: %s\n", size,
-                 m.function.empty() ? "" : ", failing ", mode_name(m).c_str(), escaped(input, 300).c_str());
+                 m.function.empty() ? "" : ", failing ", mode_name(m).c_str(),
+                 escaped(input, 300).c_str());
     std::fprintf(stderr, "  varkel            %.6f s  %s\n", v.seconds, summary(v).c_str());
     std::fprintf(stderr, "  varkel_mex        %.6f s  %s\n", mx.seconds, summary(mx).c_str());
     if (reference)
