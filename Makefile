@@ -20,7 +20,8 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big
+.PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
+  fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -28,6 +29,7 @@ SEED ?=
 SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
+JOBS ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 
 # Each build folder holds varkel.oct, the function Octave users get, with
 # its own tests for `test varkel` in varkel.cc-tst, and in mex/ the MEX module varkel.mex and varkel_reference.mex, the same code
@@ -73,12 +75,14 @@ demo: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) run('$(CURDIR)/examples/demo.m')"
 
-# A short fuzzing campaign first; the suite's "N passed, N failed" stays the
-# last line, and either failing fails the target.
+# A short fuzzing campaign first, the in-process one, which reaches more of
+# the code in 30 s than fuzz/fuzz.py does; the suite's "N passed, N failed"
+# stays the last line, and either failing fails the target.
 test: deps
-	@$(MAKE) --no-print-directory all sanitize
+	@bash scripts/deps.sh fuzz
+	@$(MAKE) --no-print-directory all build/fuzz/varkel_fuzz
 	@status=0; \
-	python3 fuzz/fuzz.py --seconds 30 || status=1; \
+	python3 fuzz/inproc/campaign.py --seconds 30 --jobs $(JOBS) || status=1; \
 	$(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build'))" || status=1; \
 	exit $$status
 
@@ -91,6 +95,20 @@ test-sanitize: deps
 fuzz: deps
 	@$(MAKE) --no-print-directory sanitize
 	@python3 fuzz/fuzz.py --seconds $(SECONDS) --workers $(WORKERS)
+
+# The in-process, coverage-guided campaign: SECONDS of libFuzzer in JOBS
+# processes (default: 6, or fewer cores), then the minimizing of whatever
+# failed. fuzz-replay decodes the saved inputs FILE (one or more) again with
+# a full report.
+fuzz-cov: deps
+	@bash scripts/deps.sh fuzz
+	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz all
+	@python3 fuzz/inproc/campaign.py --seconds $(SECONDS) --jobs $(JOBS)
+
+fuzz-replay: deps
+	@bash scripts/deps.sh fuzz
+	@$(MAKE) --no-print-directory build/fuzz/varkel_fuzz
+	@python3 fuzz/inproc/campaign.py --replay $(FILE)
 
 soak: deps
 	@$(MAKE) --no-print-directory all
@@ -150,7 +168,8 @@ diff-long: deps
 
 # The comparisons of the tokenizer and of the number parser with their
 # references, `make adversarial`, and their longer runs.
-include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk
+include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk fuzz/inproc/inproc.mk \
+  scripts/coverage.mk
 
 clean:
 	rm -rf build varkel-*.tar.gz

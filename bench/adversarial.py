@@ -49,6 +49,14 @@ def deep_runs(size):
     return b'[' + b','.join([run] * count) + b']'
 
 
+def deep_complex(size):
+    # str2double reads 1i as a complex number, which every array around it
+    # joins through the interpreter's cell2mat
+    run = b'[' * (MAX_DEPTH - 1) + b'1i' + b']' * (MAX_DEPTH - 1)
+    count = max(1, round(size / (len(run) + 1)))
+    return b'[' + b','.join([run] * count) + b']'
+
+
 def colon_chain(size):
     return b'a' + b':a' * max(1, (size - 1) // 2)
 
@@ -161,6 +169,7 @@ def plain_keys(size):
 SHAPES = [
     ('deep-runs', 'runs of 9,999 [ then ]', deep_runs),
     ('deep-colons', '9,999 [, a:a:..., 9,999 ]', deep_colons),
+    ('deep-complex', 'runs of 9,999 [ around 1i', deep_complex),
     ('colons', 'a:a:a:... alone', colon_chain),
     ('keys-fnv', 'keys, same low 24 hash bits', fnv_keys),
     ('keys-random', 'random keys, as many', plain_keys),

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing the module needs, when it is missing;
-# with the argument "bench", also what the benchmark needs.
+# with the argument "bench", also what the benchmark needs, with "fuzz" what
+# the in-process fuzzing target needs, with "coverage" what the coverage
+# report needs.
 set -eu
 
 missing=()
@@ -12,6 +14,19 @@ command -v makeinfo >/dev/null 2>&1 || missing+=(texinfo)
 # package of it.
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/simdjson.h ] || missing+=(libsimdjson-dev)
+fi
+# The in-process fuzzing target: clang with libFuzzer's engine and the
+# sanitizers' runtimes, which Debian packages apart from the compiler.
+if [ "${1:-}" = fuzz ]; then
+  if ! command -v clang++ >/dev/null 2>&1; then
+    missing+=(clang libclang-rt-14-dev)
+  elif ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' |
+      clang++ -fsanitize=fuzzer,address,undefined -x c++ -o /dev/null - >/dev/null 2>&1; then
+    missing+=(libclang-rt-14-dev)
+  fi
+fi
+if [ "${1:-}" = coverage ]; then
+  command -v gcovr >/dev/null 2>&1 || missing+=(gcovr)
 fi
 command -v python3 >/dev/null 2>&1 || missing+=(python3)
 

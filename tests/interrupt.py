@@ -2,6 +2,7 @@
 """Interrupts a long decode in a child interpreter, as Ctrl-C does.
 
     interrupt.py FOLDER [MB]
+    interrupt.py FOLDER call
 
 The child (octave-cli, interactive) puts FOLDER on its path, builds a JSON
 text of about MB megabytes (default 30) of records, decodes it to the end,
@@ -10,7 +11,12 @@ Prints one line: how long the finished decode took, how long the interrupt
 took to bring the prompt back (the values built so far are released first),
 the resident memory after the finished decode and after the interrupted one
 (MB), and whether the interrupted decode left a value; exits 1 when the
-child did not come back within 10 s."""
+child did not come back within 10 s.
+
+With "call", the decode is of a number that only str2double reads, with
+str2double shadowed by a function that pauses for 60 s; SIGINT comes a
+second into the pause. Prints how long the prompt took to come back,
+whether a value was left and whether str2double is the built-in again."""
 
 import os
 import select
@@ -22,7 +28,8 @@ import time
 
 def main():
     folder = sys.argv[1]
-    mb = float(sys.argv[2]) if len(sys.argv) > 2 else 30
+    call = len(sys.argv) > 2 and sys.argv[2] == 'call'
+    mb = float(sys.argv[2]) if len(sys.argv) > 2 and not call else 30
     child = subprocess.Popen(
         ['octave-cli', '--no-gui', '--quiet', '--norc', '--no-history', '--interactive'],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0)
@@ -54,6 +61,28 @@ def main():
 
     rss = "sscanf(regexp(fileread('/proc/self/status'), 'VmRSS:\\s*(\\d+)', 'tokens', 'once'){1}, '%d')"
     send("addpath('%s');" % folder)
+    if call:
+        send("addpath('%s');" % os.path.dirname(os.path.abspath(__file__)))
+        ready, _ = ask('READY', '1', 30)
+        if ready is None:
+            print('interrupt: the child did not start:', out[-500:].decode('latin-1'))
+            return 1
+        send("v = with_failing('str2double', @() varkel('[1i]'), 'pause(60);');")
+        time.sleep(1)
+        signal_at = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        _, back = ask('BACK', '1', 10)
+        if back is None:
+            child.kill()
+            print('interrupt: the prompt did not come back within 10 s')
+            return 1
+        value, _ = ask('VALUE', "exist('v', 'var')", 10)
+        builtin, _ = ask('BUILTIN', "exist('str2double')", 10)
+        send('exit')
+        child.wait(timeout=30)
+        print('interrupt: prompt back %.3f s after the interrupt in str2double; value left %d; '
+              'str2double built-in %d' % (back - signal_at, value, builtin == 5))
+        return 0
     send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
          int(mb * 2**20 / 60))
     send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")

@@ -23,12 +23,14 @@
 
 ## Every number form alone, as the whole array, at either end of a vector,
 ## beside a null, in a matrix row and column, in a 3-D array, as a member
-## and in an array of like objects.
+## and in an array of like objects; with them, numbers beyond the doubles
+## that have no exponent to tell: hundreds of digits, or of zeros.
 %!test
 %! contexts = {'%s', '[%s]', '[%s, 1]', '[2, %s]', '[null, %s]', '[%s, null, 3]', ...
 %!             '[[%s, 1], [2, 3]]', '[[1], [%s]]', '[[[1, 2], [3, %s]], [[5, 6], [7, 8]]]', ...
 %!             '{"a": %s}', '[{"a": %s}, {"a": 1}]', '[%s, true]', '[[%s, 2], [3]]'};
-%! forms = json_numbers();
+%! forms = [json_numbers(), {repmat('9', 1, 400), ['-' repmat('9', 1, 400)], ...
+%!                           ['0.' repmat('0', 1, 400) '1'], ['-0.' repmat('0', 1, 400) '1']}];
 %! texts = {};
 %! for c = contexts
 %!   texts = [texts, cellfun(@(f) sprintf(c{1}, f), forms, 'UniformOutput', false)];

@@ -86,6 +86,15 @@
 %! end
 %! assert(varkel('[1]'), 1);
 
+## Containers chained by colons nest by the tokenizer's parent links, with
+## one of them open at a time: the bound counts that nesting too, which no
+## text shorter than 30 KB reaches.
+%!test
+%! d = 10000;
+%! assert(varkel([repmat('[]:', 1, d - 1) '[]']), NaN);
+%! [~, ~, err] = decode([repmat('[]:', 1, d) '[]']);
+%! assert(err, 'JSON nesting too deep.');
+
 ## Each module exports its entry point (the MEX gateway, or the installer
 ## of the Octave-native function) and the tokenizer's two functions, nothing
 ## else.

@@ -4,7 +4,7 @@
 ## no value left and no more memory held than after a finished decode. The prompt
 ## waits for the values built so far to be released, which takes about a
 ## third of the time they took to build. The MEX module can be interrupted
-## only while it calls an interpreter function, so it is not tried here.
+## only while it calls an interpreter function, which the second test does.
 
 %!test
 %! [folder, ~, ext] = fileparts(which('varkel'));
@@ -17,3 +17,18 @@
 %! assert(status == 0, '%s', out);
 %! n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
 %! assert(numel(n) == 5 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, '%s', out);
+
+## Ctrl-C while the module waits for an interpreter function that it called
+## stops the decode, in either module: the interrupt is no failure of the
+## function, to be trapped and decoded around. The child's str2double, which
+## only it reads 1i with, pauses for a minute; SIGINT comes a second in.
+%!test
+%! folder = fileparts(which('varkel'));
+%! if ~isempty(strfind(getenv('LD_PRELOAD'), 'libasan'))
+%!   return;
+%! end
+%! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
+%! [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" call', script, folder));
+%! assert(status == 0, '%s', out);
+%! n = str2double(regexp(out, 'prompt back ([\d.]+) s .* value left (\d); str2double built-in (\d)', 'tokens', 'once'));
+%! assert(numel(n) == 3 && n(1) < 5 && n(2) == 0 && n(3) == 1, '%s', out);

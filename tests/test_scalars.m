@@ -9,6 +9,7 @@
 %!   'True', NaN;  'NULL', NaN;  'NaN', NaN;  'Inf', Inf;  '-Inf', -Inf;  'abc', NaN
 %!   '42', 42;  '-1.5e3', -1500;  '0.1', 0.1;  '1e-400', 0;  '4.9e-324', 4.9e-324
 %!   '2e308', Inf;  '-1e400', -Inf;  'Infinity', Inf;  '-Infinity', -Inf;  '+Infinity', Inf
+%!   repmat('9', 1, 400), Inf;  ['-' repmat('9', 1, 400)], -Inf;  ['0.' repmat('0', 1, 400) '1'], 0
 %!   'infinity', NaN;  'INF', Inf;  '+inf', Inf;  '-NaN', -NaN;  'NA', NA
 %!   '1i', 1i;  '\n', NaN
 %!   '"plain"', 'plain';  '""', ''

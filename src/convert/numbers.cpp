@@ -205,23 +205,27 @@ enum byte_kind : unsigned char { word, blank, comma, closing, ending, start, nul
 
 struct byte_kinds {
   byte_kind of[256];
+  constexpr void set(const char *bytes, byte_kind k)
+  {
+    for (; *bytes; ++bytes)
+      of[static_cast<unsigned char>(*bytes)] = k;
+  }
   constexpr byte_kinds() : of()
   {
     for (int c = 0; c < 256; ++c)
       of[c] = c < 32 || c >= 127 ? other : word;
-    of[' '] = of['\t'] = of['\n'] = of['\r'] = blank;
-    of[','] = comma;
-    of[']'] = closing;
+    set(" \t\n\r", blank);
+    set(",", comma);
+    set("]", closing);
     // A colon or a closing brace ends a word but is the tokenizer's to
     // judge; so is the text's end.
-    of[':'] = of['}'] = of['\0'] = ending;
+    set(":}", ending);
+    of[0] = ending;
     // Containers and strings are the tokenizer's to read.
-    of['['] = of['{'] = of['"'] = reserved;
-    of['t'] = of['f'] = boolean;
-    of['-'] = start;
-    for (int c = '0'; c <= '9'; ++c)
-      of[c] = start;
-    of['n'] = null;
+    set("[{\"", reserved);
+    set("tf", boolean);
+    set("-0123456789", start);
+    set("n", null);
   }
 };
 constexpr byte_kinds kinds;

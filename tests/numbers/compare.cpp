@@ -1,16 +1,11 @@
-// The converter's reading of numbers against the C library's strtod, which
-// rounds correctly: for texts of the JSON number grammar, the same double
-// bit for bit, an infinity beyond the largest double and a zero below the
-// smallest; for the words NaN and Inf in their spellings and Infinity, their
-// values; for every other text, no value. The mended reading (both builds)
-// gives a value only for the grammar's numbers beyond the doubles and for
-// Infinity. Texts: random doubles written in every precision and style,
-// random digit strings with random exponents, texts a hair's breadth from
-// the points half-way between two doubles, where rounding is hardest, and
-// the words. The texts of each round are also read as one array, as the
-// tokenizing reads arrays of numbers whole, between blanks, line ends and
-// commas, which must give each text's value, or leave the array to the
-// tokenizer when one of them has none.
+// The converter's reading of numbers against the C library's strtod, as
+// reference.cpp states what it must give. Texts: random doubles written in
+// every precision and style, random digit strings with random exponents,
+// texts a hair's breadth from the points half-way between two doubles, where
+// rounding is hardest, and the words. The texts of each round are also read
+// as one array, as the tokenizing reads arrays of numbers whole, between
+// blanks, line ends and commas, which must give each text's value, or leave
+// the array to the tokenizer when one of them has none.
 //
 //   numbers_compare [COUNT [SEED]]    COUNT rounds (default 200000)
 #include <cfloat>
@@ -24,107 +19,18 @@
 #include <vector>
 
 #include "../../src/convert/numbers.h"
+#include "reference.h"
 
 namespace {
 
-bool digit(char c)
-{
-  return c >= '0' && c <= '9';
-}
-
-// The grammar: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-bool json_number(const std::string &t)
-{
-  size_t i = 0, n = t.size();
-  if (i < n && t[i] == '-')
-    ++i;
-  if (i == n || !digit(t[i]))
-    return false;
-  if (t[i] == '0')
-    ++i;
-  else
-    while (i < n && digit(t[i]))
-      ++i;
-  if (i < n && t[i] == '.') {
-    size_t f = ++i;
-    while (i < n && digit(t[i]))
-      ++i;
-    if (i == f)
-      return false;
-  }
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-'))
-      ++i;
-    size_t f = i;
-    while (i < n && digit(t[i]))
-      ++i;
-    if (i == f)
-      return false;
-  }
-  return i == n;
-}
-
-bool expected(const std::string &t, double *out)
-{
-  if (json_number(t)) {
-    *out = strtod(t.c_str(), nullptr);
-    return true;
-  }
-  size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+');
-  std::string w = t.substr(sign);
-  double s = t[0] == '-' ? -1 : 1;
-  std::string lower = w;
-  for (char &c : lower)
-    c = c >= 'A' && c <= 'Z' ? c + 32 : c;
-  if (w == "NaN")
-    *out = std::copysign(NAN, s);
-  else if (lower == "inf" || w == "Infinity")
-    *out = s * INFINITY;
-  else
-    return false;
-  return true;
-}
-
-// The mended reading: the grammar's numbers beyond the doubles, Infinity.
-bool expected_mended(const std::string &t, double *out)
-{
-  double d;
-  if (!expected(t, &d) || !std::isinf(d) || (!json_number(t) && t.find("Infinity") == std::string::npos))
-    return false;
-  *out = d;
-  return true;
-}
-
 long compared = 0, differing = 0, runs = 0;
-
-bool same(bool w, double want, bool g, double got)
-{
-  uint64_t wb, gb;
-  memcpy(&wb, &want, 8);
-  memcpy(&gb, &got, 8);
-  return w == g && (!w || wb == gb);
-}
-
-void report(const char *what, const std::string &t, bool w, double want, bool g, double got)
-{
-  if (++differing <= 10)
-    printf("differs (%s): \"%s\": module %s %.17g, library %s %.17g\n", what, t.c_str(),
-           g ? "gives" : "declines", got, w ? "gives" : "declines", want);
-}
 
 void check(const std::string &t)
 {
-  double want = 0, got = 0;
-  bool w = expected(t, &want);
-  bool g = parse_number(t.data(), t.data() + t.size(), &got);
   ++compared;
-  if (!same(w, want, g, got))
-    report("fast", t, w, want, g, got);
-  w = expected_mended(t, &want);
-  g = mended_number(t.data(), t.data() + t.size(), &got);
-  if (!same(w, want, g, got))
-    report("mended", t, w, want, g, got);
+  std::string d = number_difference(t);
+  if (!d.empty() && ++differing <= 10)
+    printf("%s\n", d.c_str());
 }
 
 bool grow(number_runs *runs)
@@ -172,7 +78,7 @@ void check_run(const std::vector<std::string> &texts, std::mt19937_64 &r)
                       got_logical == logical
                 : close == -1;
   for (size_t k = 0; ok && all && k < want.size(); ++k)
-    ok = same(true, want[k], true, runs.values[k]);
+    ok = !memcmp(&want[k], &runs.values[k], sizeof(double));
   if (!ok && ++differing <= 10)
     printf("differs (run): \"%s\": %s\n", text.c_str(),
            close < 0 ? "no run" : all ? "other values" : "a run");
@@ -228,6 +134,13 @@ int main(int argc, char **argv)
   check_run({"true", "1"}, r);
   check_run({"1", "true"}, r);
   check_run({"false", "null"}, r);
+  // Beyond the doubles with no exponent to tell: hundreds of digits before
+  // the point, or of zeros after it.
+  for (const char *sign : {"", "-"}) {
+    check(sign + std::string(400, '9'));
+    check(sign + std::string("1") + std::string(308, '0') + ".5");
+    check(sign + std::string("0.") + std::string(400, '0') + "1");
+  }
   char buf[128];
   std::vector<std::string> round;
   for (long k = 0; k < rounds; ++k) {

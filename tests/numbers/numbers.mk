@@ -12,8 +12,8 @@ SEED ?= 1
 
 .PHONY: numbers-long
 
-build/numbers_compare: $(numbers_dir)/compare.cpp src/convert/numbers.cpp src/convert/numbers.h \
-  src/fast_float/fast_float.h
+build/numbers_compare: $(addprefix $(numbers_dir)/,compare.cpp reference.cpp reference.h) \
+  src/convert/numbers.cpp src/convert/numbers.h src/fast_float/fast_float.h
 	@mkdir -p $(@D)
 	$(NUMBERS_CXX) -std=c++17 -O2 -Wall -Wextra -o $@ $(filter %.cpp,$^)
 

@@ -31,6 +31,10 @@ class Debian final : public Tokenizer {
   {
     return debian::jsmn_parse(&p_, js, len, tok_.data(), num_tokens);
   }
+  int count(const char *js, std::size_t len) override
+  {
+    return debian::jsmn_parse(&p_, js, len, nullptr, 0);
+  }
   ParserState state() const override { return {p_.pos, p_.toknext, p_.toksuper}; }
   Token token(std::size_t i) const override
   {

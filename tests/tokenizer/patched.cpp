@@ -47,6 +47,10 @@ class Patched final : public PatchedTokenizer {
   {
     return patched::jsmn_parse(&p_, js, len, tok_.data(), num_tokens);
   }
+  int count(const char *js, std::size_t len) override
+  {
+    return patched::jsmn_parse(&p_, js, len, nullptr, 0);
+  }
   ParserState state() const override { return {p_.pos, p_.toknext, p_.toksuper}; }
   unsigned depth() const override { return p_.depth; }
   unsigned stacksize() const override { return p_.stacksize; }

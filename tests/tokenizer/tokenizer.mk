@@ -24,7 +24,8 @@ SEED ?=
 
 # Only Debian's header comes from the system's include folder: the patched
 # copy is included by its path, and no -I is given.
-build/tokenizer_compare: $(addprefix $(tokenizer_dir)/,compare.cpp debian.cpp patched.cpp tokenizers.h) \
+build/tokenizer_compare: $(addprefix $(tokenizer_dir)/,compare.cpp comparer.cpp debian.cpp patched.cpp \
+  comparer.h tokenizers.h) \
   src/jsmn/jsmn.h $(JSMN_DEBIAN) src/convert/numbers.cpp src/convert/numbers.h src/fast_float/fast_float.h
 	@mkdir -p $(@D)
 	$(TOKENIZER_CXX) $(TOKENIZER_CXXFLAGS) -o $@ $(filter %.cpp,$^)

@@ -31,6 +31,8 @@ class Tokenizer {
   virtual void resize(std::size_t n) = 0;
   // jsmn_parse with room for num_tokens tokens (no more than the array).
   virtual int parse(const char *js, std::size_t len, unsigned num_tokens) = 0;
+  // jsmn_parse without a token array, which only counts the tokens.
+  virtual int count(const char *js, std::size_t len) = 0;
   virtual ParserState state() const = 0;
   virtual Token token(std::size_t i) const = 0;
 };
