@@ -60,6 +60,14 @@
 %!          ['[' strjoin(repmat({'-1.25e-3'}, 1, 66000), ',') ']']};
 %! check(texts);
 
+## Complex numbers, which str2double reads from words such as 1i, are joined
+## as the interpreter joins them, in every shape and under deep nesting.
+%!test
+%! check({'[1i, 2]', '[[1i, 2], [3, 4]]', '[[[1i, 2], [3, 4]]]', '[[[1i, 2], [3, 4]], [[5, 6i], [7, 8]]]', ...
+%!        '[[1i]]', '[1+2i, null, 3]', '[[1i, 2, 3]]', '[[[1i], [2]]]', '[1-0i, 2]', '[[1i, 2], [true, 4]]', ...
+%!        '[[[[1i, 2], [3, 4]], [[5, 6], [7, 8]]], [[[9, 10], [11, 12]], [[13, 14], [15, 16]]]]', ...
+%!        '[{"a": 1i}, {"a": 2}]', [repmat('[', 1, 300) '[1i, 2], [3, 4]' repmat(']', 1, 300)]});
+
 ## Random texts, each one given again by random_json(seed).
 %!test
 %! seeds = 1:3000;

@@ -265,19 +265,17 @@ bool join_structs(val *elems, size_t n, val *mx)
   return true;
 }
 
-void read_numbers(const val &el, double *out) { read_doubles(el, out); }
-void read_numbers(const val &el, logical *out) { read_logicals(el, out); }
-
-// Copies the n elements into out: element i's first entry to i * step, and
-// each further entry one step along the element's dimension k on by w[k].
+// Copies the n elements, as `read` gives them, into out: element i's first
+// entry to i * step, and each further entry one step along the element's
+// dimension k on by w[k].
 template <typename T>
 void scatter(const val *elems, size_t n, size_t count, T *out, size_t step, const size_t *w,
-             const size_t *e, int de)
+             const size_t *e, int de, void (*read)(const val &, T *))
 {
   std::unique_ptr<T[]> buf(new T[count]);
   std::vector<size_t> c(de);
   for (size_t i = 0; i < n; ++i) {
-    read_numbers(elems[i], buf.get());
+    read(elems[i], buf.get());
     std::fill(c.begin(), c.end(), 0);
     size_t at = i * step;
     for (size_t x = 0; x < count; ++x) {
@@ -293,15 +291,18 @@ void scatter(const val *elems, size_t n, size_t count, T *out, size_t step, cons
   }
 }
 
-// Real doubles or logicals joined as "cell2mat" and then "permute" would:
-// scalars, rows and columns give an N x K array whose row n is element n;
-// other elements are concatenated along the third dimension and the last
-// dimension of the result is brought to the front.
+// Full doubles, complex or not, or logicals joined as "cell2mat" and then
+// "permute" would: scalars, rows and columns give an N x K array whose row n
+// is element n; other elements are concatenated along the third dimension
+// and the last dimension of the result is brought to the front.
 bool join_numbers(val *elems, size_t n, val *mx)
 {
-  for (size_t i = 0; i < n; ++i)
-    if (is_complex(elems[i]) || is_sparse(elems[i]))
+  bool complex = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (is_sparse(elems[i]))
       return false;
+    complex |= is_complex(elems[i]);
+  }
   if (n == 1 && numel(elems[0]) == 1) {
     // A scalar alone is itself.
     *mx = elems[0];
@@ -350,15 +351,25 @@ bool join_numbers(val *elems, size_t n, val *mx)
     }
     step = e3 * w[2];
   }
-  double *dout = nullptr;
-  logical *lout = nullptr;
-  val out = logicals ? new_logicals(rd.size(), rd.data(), &lout)
-                     : new_doubles(rd.size(), rd.data(), &dout);
-  if (logicals)
-    scatter(elems, n, count, lout, step, w.data(), e.data(), de);
-  else
-    scatter(elems, n, count, dout, step, w.data(), e.data(), de);
-  done_numbers(out);
+  val out;
+  if (complex) {
+    size_t total = 1;
+    for (size_t d : rd)
+      total *= d;
+    std::vector<double> re(total), im(total);
+    scatter(elems, n, count, re.data(), step, w.data(), e.data(), de, read_doubles);
+    scatter(elems, n, count, im.data(), step, w.data(), e.data(), de, read_imag);
+    out = new_complex(rd.size(), rd.data(), re.data(), im.data());
+  } else {
+    double *dout = nullptr;
+    logical *lout = nullptr;
+    out = logicals ? new_logicals(rd.size(), rd.data(), &lout) : new_doubles(rd.size(), rd.data(), &dout);
+    if (logicals)
+      scatter(elems, n, count, lout, step, w.data(), e.data(), de, read_logicals);
+    else
+      scatter(elems, n, count, dout, step, w.data(), e.data(), de, read_doubles);
+    done_numbers(out);
+  }
   *mx = out;
   for (size_t i = 0; i < n; ++i)
     release(elems[i]);
@@ -581,7 +592,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
 }
 
 // Joins elements that passed the uniformity test as the interpreter would;
-// false where it leaves them to "cell2mat": complex or sparse numbers,
+// false where it leaves them to "cell2mat": sparse numbers,
 // structures whose fields stand in other orders.
 bool join_elements(val *elems, size_t n, val *mx)
 {

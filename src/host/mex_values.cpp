@@ -112,6 +112,24 @@ void read_doubles(const val &v, double *out)
   memcpy(out, mxGetPr(v), mxGetNumberOfElements(v) * sizeof(double));
 }
 
+void read_imag(const val &v, double *out)
+{
+  size_t n = mxGetNumberOfElements(v);
+  const double *im = mxIsComplex(v) ? mxGetPi(v) : nullptr;
+  for (size_t i = 0; i < n; ++i)
+    out[i] = im ? im[i] : 0;
+}
+
+val new_complex(int ndims, const size_t *dims, const double *re, const double *im)
+{
+  std::vector<mwSize> hd(dims, dims + ndims);
+  mxArray *a = mxCreateNumericArray(ndims, hd.data(), mxDOUBLE_CLASS, mxCOMPLEX);
+  size_t n = mxGetNumberOfElements(a);
+  memcpy(mxGetPr(a), re, n * sizeof(double));
+  memcpy(mxGetPi(a), im, n * sizeof(double));
+  return a;
+}
+
 void read_logicals(const val &v, logical *out)
 {
   memcpy(out, mxGetLogicals(v), mxGetNumberOfElements(v) * sizeof(logical));

@@ -405,8 +405,34 @@ void get_dims(const val &v, size_t *dims)
 
 void read_doubles(const val &v, double *out)
 {
+  if (v.iscomplex()) {
+    ComplexNDArray a = v.complex_array_value();
+    for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
+      out[i] = a(i).real();
+    return;
+  }
   NDArray a = v.array_value();
   memcpy(out, a.data(), a.numel() * sizeof(double));
+}
+
+void read_imag(const val &v, double *out)
+{
+  if (!v.iscomplex()) {
+    std::fill_n(out, v.numel(), 0.0);
+    return;
+  }
+  ComplexNDArray a = v.complex_array_value();
+  for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
+    out[i] = a(i).imag();
+}
+
+val new_complex(int ndims, const size_t *dims, const double *re, const double *im)
+{
+  ComplexNDArray a(dims_of(ndims, dims));
+  Complex *p = a.fortran_vec();
+  for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
+    p[i] = Complex(re[i], im[i]);
+  return octave_value(a);
 }
 
 void read_logicals(const val &v, logical *out)

@@ -50,9 +50,15 @@ bool is_sparse(const val &v);
 size_t numel(const val &v);
 int ndims(const val &v);
 void get_dims(const val &v, size_t *dims);
-// The elements of a real, full double or logical array, in linear order.
+// The elements of a full double or logical array, in linear order: of a
+// double array the real parts, and with read_imag the imaginary parts,
+// zero where it is real.
 void read_doubles(const val &v, double *out);
+void read_imag(const val &v, double *out);
 void read_logicals(const val &v, logical *out);
+// The complex double array of these parts, real as the host makes it when
+// no imaginary part is other than zero.
+val new_complex(int ndims, const size_t *dims, const double *re, const double *im);
 // A structure array's field names in field order, valid while v lives.
 int field_count(const val &v);
 void field_names(const val &v, const char **names);
