@@ -53,27 +53,27 @@
 
 ## A failing cell2mat prints its notice once per array, and the value stays
 ## the (possibly reshaped) cell array; a failing permute ends the call. varkel
-## calls them only for what it does not join itself, such as complex numbers.
+## calls them only for what it does not join itself: sparse numbers, which a
+## str2double of the user's may give for a word.
 %!test
 %! note = sprintf('Call to cell2mat() failed.\n');
-%! cases = {
-%!   'varkel_reference', '[[1, 2], [3, 4], "x"]',   {{1; 2}; {3; 4}; 'x'}
-%!   'varkel',           '[[1, 1i], [2, 1i], "x"]', {{1; 1i}; {2; 1i}; 'x'}
-%! };
-%! for k = 1:rows(cases)
-%!   [v, printed] = with_failing('cell2mat', @() decode(cases{k, 2}, cases{k, 1}));
-%!   assert(printed, [note note]);
-%!   assert(v, cases{k, 3});
-%! end
+%! sparse_words = 'varargout{1} = sparse (1);';
+%! in_varkel = @(name, text) with_failing('str2double', @() with_failing(name, @() decode(text)), sparse_words);
+%! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4], "x"]', 'varkel_reference'));
+%! assert(printed, [note note]);
+%! assert(v, {{1; 2}; {3; 4}; 'x'});
+%! [v, printed] = in_varkel('cell2mat', '[[1, w], [2, w], "x"]');
+%! assert(printed, [note note]);
+%! assert(v, {{1; sparse(1)}; {2; sparse(1)}; 'x'});
 %! ## joins columns only: the reshaped 1 x N cell array is what stays
 %! body = 'if columns (varargin{1}) > 1, error (''wide''); end; varargout{1} = vertcat (varargin{1}{:});';
 %! [v, printed] = with_failing('cell2mat', @() decode('[[1, 2], [3, 4]]', 'varkel_reference'), body);
 %! assert(printed, note);
 %! assert(v, {[1; 2], [3; 4]});
-%! for c = {{'varkel_reference', '[[1, 2], [3, 4]]'}, {'varkel', '[[1, 1i], [2, 3]]'}}
-%!   [~, ~, err] = with_failing('permute', @() decode(c{1}{2}, c{1}{1}));
-%!   assert(err, 'Call to permute() failed.');
-%! end
+%! [~, ~, err] = with_failing('permute', @() decode('[[1, 2], [3, 4]]', 'varkel_reference'));
+%! assert(err, 'Call to permute() failed.');
+%! [~, ~, err] = in_varkel('permute', '[[1, w], [2, 3]]');
+%! assert(err, 'Call to permute() failed.');
 %! assert(varkel('[[1, 1i], [2, 3]]'), [1 1i; 2 3]);
 
 ## Colons after elements or values, and other tokens holding children they
