@@ -59,14 +59,14 @@ $(COV)/obj/test/fuzz/inproc/%.o: fuzz/inproc/%.cc $(FUZZ_HARNESS_HDR)
 	g++ -std=c++17 -Wall -Wextra -O2 -g $(fuzz_octave_inc) -c -o $@ $<
 
 $(COV)/tokenizer_compare: $(call cov_objects,test,tests/tokenizer/compare.cpp tests/tokenizer/comparer.cpp \
-  tests/tokenizer/debian.cpp tests/tokenizer/patched.cpp)
+  tests/tokenizer/debian.cpp tests/tokenizer/patched.cpp src/convert/numbers.cpp)
 	g++ -pthread --coverage -o $@ $^
 $(COV)/numbers_compare: $(call cov_objects,test,tests/numbers/compare.cpp tests/numbers/reference.cpp \
   src/convert/numbers.cpp)
 	g++ --coverage -o $@ $^
 $(call cov_objects,test,tests/tokenizer/compare.cpp tests/tokenizer/comparer.cpp tests/tokenizer/debian.cpp \
-  tests/tokenizer/patched.cpp tests/numbers/compare.cpp tests/numbers/reference.cpp): \
-  $(wildcard tests/tokenizer/*.h tests/numbers/*.h) src/jsmn/jsmn.h src/convert/numbers.h
+  tests/tokenizer/patched.cpp tests/numbers/compare.cpp tests/numbers/reference.cpp src/convert/numbers.cpp): \
+  $(wildcard tests/tokenizer/*.h tests/numbers/*.h) src/jsmn/jsmn.h src/convert/numbers.h src/fast_float/fast_float.h
 
 # The fuzzing target finds its modules beside it: the ones above, under
 # the names that it calls.

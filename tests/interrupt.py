@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Interrupts a long decode in a child interpreter, as Ctrl-C does.
 
-    interrupt.py FOLDER [MB]
+    interrupt.py FOLDER [MB [numbers]]
     interrupt.py FOLDER call
 
 The child (octave-cli, interactive) puts FOLDER on its path, builds a JSON
@@ -11,7 +11,8 @@ Prints one line: how long the finished decode took, how long the interrupt
 took to bring the prompt back (the values built so far are released first),
 the resident memory after the finished decode and after the interrupted one
 (MB), and whether the interrupted decode left a value; exits 1 when the
-child did not come back within 10 s.
+child did not come back within 10 s. With "numbers", the text is one array
+of numbers with 6 decimals instead, which the module reads in runs.
 
 With "call", the decode is of a number that only str2double reads, with
 str2double shadowed by a function that pauses for 60 s; SIGINT comes a
@@ -30,6 +31,7 @@ def main():
     folder = sys.argv[1]
     call = len(sys.argv) > 2 and sys.argv[2] == 'call'
     mb = float(sys.argv[2]) if len(sys.argv) > 2 and not call else 30
+    numbers = sys.argv[3:4] == ['numbers']
     child = subprocess.Popen(
         ['octave-cli', '--no-gui', '--quiet', '--norc', '--no-history', '--interactive'],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0)
@@ -83,9 +85,12 @@ def main():
         print('interrupt: prompt back %.3f s after the interrupt in str2double; value left %d; '
               'str2double built-in %d' % (back - signal_at, value, builtin == 5))
         return 0
-    send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
-         int(mb * 2**20 / 60))
-    send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
+    if numbers:
+        send("t = ['[' sprintf('%%.6f,', rand(1, %d)) '0]'];" % int(mb * 2**20 / 9))
+    else:
+        send("n = %d; r = '{\"id\":%%d,\"name\":\"item%%d\",\"pos\":[%%d.5,2],\"tags\":[\"a\",\"b\"]},';" %
+             int(mb * 2**20 / 60))
+        send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
     # The second of two finished decodes sets the time: the first is slower,
     # as it gets its memory from the system.
     send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; clear v;")

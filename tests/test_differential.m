@@ -68,6 +68,14 @@
 %!        '[[[[1i, 2], [3, 4]], [[5, 6], [7, 8]]], [[[9, 10], [11, 12]], [[13, 14], [15, 16]]]]', ...
 %!        '[{"a": 1i}, {"a": 2}]', [repmat('[', 1, 300) '[1i, 2], [3, 4]' repmat(']', 1, 300)]});
 
+## Short strings that recur and strings that do not, in one text: a run of
+## distinct strings, and recurring ones before and after it.
+%!test
+%! distinct = arrayfun(@(i) sprintf('"d%d"', i), 1:6000, 'UniformOutput', false);
+%! recurring = arrayfun(@(i) sprintf('"r%d"', mod(i, 20)), 1:6000, 'UniformOutput', false);
+%! check({['[' strjoin([distinct, recurring], ',') ']'], ['[' strjoin([recurring, distinct, recurring], ',') ']'], ...
+%!        ['{"a": [' strjoin(distinct, ',') '], "b": {' strjoin(strcat(distinct(1:5000), ':', recurring(1:5000)), ',') '}}']});
+
 ## Random texts, each one given again by random_json(seed).
 %!test
 %! seeds = 1:3000;

@@ -1,10 +1,12 @@
 ## Ctrl-C stops a long decode of the Octave-native function: a child
-## interpreter gets SIGINT a third of the way through decoding a 30 MB text,
-## and its prompt comes back well before the decode would have ended, with
-## no value left and no more memory held than after a finished decode. The prompt
-## waits for the values built so far to be released, which takes about a
-## third of the time they took to build. The MEX module can be interrupted
-## only while it calls an interpreter function, which the second test does.
+## interpreter gets SIGINT a third of the way through decoding a 30 MB text
+## of records, or a 100 MB array of numbers, which is read in runs between
+## the tokenizer's stops. Its prompt comes back well before the decode would
+## have ended, with no value left and no more memory held than after a
+## finished decode. The prompt waits for the values built so far to be
+## released, which takes about a third of the time they took to build. The
+## MEX module can be interrupted only while it calls an interpreter
+## function, which the second test does.
 
 %!test
 %! [folder, ~, ext] = fileparts(which('varkel'));
@@ -13,10 +15,12 @@
 %!   return;
 %! end
 %! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
-%! [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" 30', script, folder));
-%! assert(status == 0, '%s', out);
-%! n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
-%! assert(numel(n) == 5 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, '%s', out);
+%! for text = {'30', '100 numbers'}
+%!   [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" %s', script, folder, text{1}));
+%!   assert(status == 0, '%s', out);
+%!   n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
+%!   assert(numel(n) == 5 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, '%s', out);
+%! end
 
 ## Ctrl-C while the module waits for an interpreter function that it called
 ## stops the decode, in either module: the interrupt is no failure of the

@@ -129,7 +129,7 @@ IN_LOOP const char *scan_number(const char *s, const char *lim, double *out, boo
     *out = negative ? -d : d;
     return p;
   }
-  if (p < lim && *p == '.') {
+  if (*p == '.') {
     const char *fraction = ++p;
     p = add_digits(p, lim, &m);
     if (p == fraction)
