@@ -405,6 +405,11 @@ void get_dims(const val &v, size_t *dims)
 
 void read_doubles(const val &v, double *out)
 {
+  // A scalar, as most joined elements are, is read without an array copy.
+  if (v.is_real_scalar()) {
+    *out = v.double_value();
+    return;
+  }
   if (v.iscomplex()) {
     ComplexNDArray a = v.complex_array_value();
     for (octave_idx_type i = 0, n = a.numel(); i < n; ++i)
