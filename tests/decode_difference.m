@@ -63,9 +63,13 @@ function msg = value_difference(a, b, where)
       msg = sprintf('%s: fields %s vs %s', where, literal(strjoin(na', ',')), literal(strjoin(nb', ',')));
       return;
     end
+    % By cells: indexing a structure of many fields by name copies its
+    % fields each time.
+    ca = struct2cell(a(:));
+    cb = struct2cell(b(:));
     for k = 1:numel(a)
       for f = 1:numel(na)
-        msg = value_difference(a(k).(na{f}), b(k).(na{f}), sprintf('%s(%d).%s', where, k, na{f}));
+        msg = value_difference(ca{f, k}, cb{f, k}, sprintf('%s(%d).%s', where, k, na{f}));
         if ~isempty(msg)
           return;
         end
