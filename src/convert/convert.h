@@ -89,7 +89,7 @@ struct known_names {
   known_names *outer;
   size_t text_bytes;  // which sizes the slots, made at the first key
   std::vector<std::pair<uint64_t, const char *>> slots;  // by hash of the key
-  int looked = 0, met = 0, skip = 0;  // keys of this sample, and to skip
+  recurrence keys;  // whether remembering them pays
 };
 const char **known_name(const char *js, const jsmntok_t *key);
 int fill_numbers(char *js, jsmntok_t *tok, val *mx);

@@ -288,7 +288,6 @@ bool rewrites(const jsmntok_t *tok, int n)
   return false;
 }
 
-
 }  // namespace
 
 // Token positions are ints inside the tokenizer.

@@ -17,12 +17,9 @@
 namespace {
 
 known_names *known = nullptr;
-// A text shorter than few_names has too few keys for remembering to pay.
-// Nor do keys that seldom recur, such as those of one large object: of
-// each `sample` keys looked up, at least `recurring` must have been met
-// before, or the next `unremembered` keys are named afresh.
+// A text shorter than few_names has too few keys for remembering to pay;
+// nor do keys that seldom recur, such as those of one large object.
 const size_t name_slots = 1024, few_names = 256;
-const int sample = 512, recurring = 32, unremembered = 4096;
 
 // Spreads every bit of h over all bits of the result.
 uint64_t mix(uint64_t h)
@@ -67,10 +64,8 @@ const char **known_name(const char *js, const jsmntok_t *key)
   if (known->text_bytes < few_names || n == 0 || !name_byte.word[s[0]] || s[0] == '_' ||
       (s[0] >= '0' && s[0] <= '9'))
     return nullptr;
-  if (known->skip) {
-    --known->skip;
+  if (known->keys.skipping())
     return nullptr;
-  }
   bool word = true;
   for (size_t i = 1; i < n; ++i)
     word &= name_byte.word[s[i]];
@@ -97,16 +92,12 @@ const char **known_name(const char *js, const jsmntok_t *key)
     slots.resize(n);
   }
   std::pair<uint64_t, const char *> &slot = slots[h & (slots.size() - 1)];
-  if (slot.first != h || !slot.second || memcmp(slot.second, s, n) || slot.second[n]) {
+  bool met = slot.first == h && slot.second && !memcmp(slot.second, s, n) && !slot.second[n];
+  if (!met) {
     slot.first = h;
     slot.second = nullptr;
-  } else {
-    ++known->met;
   }
-  if (++known->looked == sample) {
-    known->skip = known->met < recurring ? unremembered : 0;
-    known->looked = known->met = 0;
-  }
+  known->keys.saw(met);
   return &slot.second;
 }
 

@@ -37,9 +37,8 @@ bool digit(char c)
 
 const uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Appends the digits at p, before lim, to m; returns where they end. Eight
-// bytes a step where eight remain: their digits are found and added up
-// together, without a branch for each.
+// The lane of the first byte that is no digit, from the high bits of
+// `other` that mark such bytes.
 IN_LOOP int first_other(uint64_t other)
 {
 #if defined(__GNUC__)
@@ -73,6 +72,9 @@ IN_LOOP const char *short_integer(const char *s, double *out)
   return p + n;
 }
 
+// Appends the digits at p, before lim, to m; returns where they end. Eight
+// bytes a step where eight remain: their digits are found and added up
+// together, without a branch for each.
 IN_LOOP const char *add_digits(const char *p, const char *lim, uint64_t *m)
 {
   while (lim - p >= 8) {

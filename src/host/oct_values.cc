@@ -89,11 +89,6 @@ const size_t list_slots = 1024, text_slots = 2048;
 const int shared_names = 256;
 const size_t sharing_text = 256;
 
-// Texts are shared while enough of them recur: of each `sample` texts
-// looked up, at least `recurring` must have been met before, or the next
-// `unshared` texts are made without looking.
-const int sample = 512, recurring = 32, unshared = 4096;
-
 // What one decode shares among its values, made when the decode first
 // needs it, each part at its first use.
 struct decode_state {
@@ -101,7 +96,7 @@ struct decode_state {
   std::optional<dim_vector> dims;     // the dimensions of the last 2-D value
   cache<shared_fields> lists;
   cache<shared_text> texts;
-  int looked = 0, met = 0, skip = 0;  // texts of this sample, and to skip
+  recurrence recurring;               // whether sharing texts pays
 };
 
 // The innermost decode's scope. An interpreter function that the decode
@@ -264,19 +259,13 @@ val new_string(const char *s)
   if (n > short_text || short_decode())
     return text_of(s, n);
   decode_state &d = shared();
-  if (d.skip) {
-    --d.skip;
+  if (d.recurring.skipping())
     return text_of(s, n);
-  }
   uint64_t h = spread(hash_of(s, n));
   bool fresh;
   shared_text &t = d.texts.at(h, scope->text_bytes, 8, text_slots, &fresh);
   bool met = !fresh && t.n == n && !memcmp(t.bytes, s, n);
-  d.met += met;
-  if (++d.looked == sample) {
-    d.skip = d.met < recurring ? unshared : 0;
-    d.looked = d.met = 0;
-  }
+  d.recurring.saw(met);
   if (!met) {
     t.hash = h;
     t.n = n;
@@ -392,9 +381,9 @@ int ndims(const val &v)
 
 void get_dims(const val &v, size_t *dims)
 {
-  // Asking for the dimensions makes a copy of them; a single element needs
-  // none.
-  if (v.numel() == 1 && v.ndims() == 2) {
+  // Asking for the dimensions makes a copy of them; a single element, which
+  // Octave keeps 1x1, needs none.
+  if (v.numel() == 1) {
     dims[0] = dims[1] = 1;
     return;
   }
@@ -483,8 +472,6 @@ void field_names(const val &v, const char **names)
     names_in(*m, names);
   else if (const octave_map *m = map_in<octave_struct, octave_map>::of(v))
     names_in(*m, names);
-  else if (v.numel() == 1)
-    names_in(v.scalar_map_value(), names);
   else
     names_in(v.map_value(), names);
 }

@@ -21,6 +21,29 @@ typedef mxArray *val;
 typedef mxLogical logical;
 #endif
 
+// Whether remembering what was looked up pays, for the tables of keys and
+// of texts that a decode keeps: of each 512 lookups, at least 32 must have
+// met an entry made before, or the next 4096 go without looking.
+struct recurrence {
+  int looked = 0, met = 0, skip = 0;  // lookups of this sample, and to skip
+  // Whether to go without looking this time.
+  bool skipping()
+  {
+    if (!skip)
+      return false;
+    --skip;
+    return true;
+  }
+  void saw(bool was_met)
+  {
+    met += was_met;
+    if (++looked == 512) {
+      skip = met < 32 ? 4096 : 0;
+      looked = met = 0;
+    }
+  }
+};
+
 // The classes that the joining rules tell apart: the joinable ones, and
 // all the others (char arrays and cell arrays among them).
 enum kind { k_double, k_logical, k_struct, k_other };
