@@ -21,7 +21,7 @@ COUNT ?= 100000
 SEED ?=
 
 .PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
-  fuzz-cov fuzz-replay
+  fuzz-cov fuzz-replay test-fresh test-fresh-all
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -140,6 +140,15 @@ $(DIST).tar.gz: $(DIST_FILES)
 test-package: deps
 	@$(MAKE) --no-print-directory dist
 	@bash scripts/test_package.sh $(DIST).tar.gz
+
+# `make demo` and `make test` as root on a bare Debian system of RELEASE
+# (bullseye, bookworm, trixie, sid, or 11, 12, 13, unstable), from a clone
+# of the commit at HEAD; test-fresh-all takes the four in turn.
+test-fresh:
+	@bash scripts/test_fresh.sh $(RELEASE)
+
+test-fresh-all:
+	@bash scripts/test_fresh.sh all
 
 # The floor that the benchmarks print beside varkel's times: simdjson's
 # parse of the same text, a program of the benchmark's own (the modules
