@@ -47,7 +47,8 @@ remove_tree() {
 inside() {
   local suite=$1 base=$2 tmp=$3 repo=$4 commit=$5
   local root=$tmp/root
-  local -a mounted=()
+  # Global, for the trap that runs at the script's exit.
+  mounted=()
   unmount_all() {
     local i
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
