@@ -31,16 +31,16 @@ fi
 # The in-process fuzzing target: clang with libFuzzer's engine and the
 # sanitizers' runtimes, which Debian packages apart from the compiler, and
 # LLVM's OpenMP runtime, which clang links for the -fopenmp that mkoctfile
-# passes.
+# passes. An installed clang takes the runtimes of its own version first.
 if [ "$mode" = fuzz ]; then
   if command -v clang++ >/dev/null 2>&1; then
     clang_major=$(clang++ -dumpversion | cut -d. -f1)
     if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' |
         clang++ -fsanitize=fuzzer,address,undefined -x c++ -o /dev/null - >/dev/null 2>&1; then
-      missing+=("libclang-rt-dev libclang-rt-$clang_major-dev")
+      missing+=("libclang-rt-$clang_major-dev libclang-rt-dev")
     fi
     echo 'int main() { return 0; }' | clang++ -fopenmp -x c++ -o /dev/null - >/dev/null 2>&1 ||
-      missing+=(libomp-dev)
+      missing+=("libomp-$clang_major-dev libomp-dev")
   else
     missing+=(clang "libclang-rt-dev libclang-rt-CLANG-dev" libomp-dev)
   fi
