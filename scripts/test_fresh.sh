@@ -57,7 +57,9 @@ inside() {
     mounted=()
   }
   trap unmount_all EXIT
-  trap 'exit 130' INT TERM
+  # As the namespace's first process, a signal to all (-1) reaches every
+  # other process of the run and no other.
+  trap 'kill -KILL -1 2>/dev/null; exit 130' INT TERM
 
   mkdir -p "$root" "$tmp/upper" "$tmp/work"
   if mount -t overlay overlay -o "lowerdir=$base,upperdir=$tmp/upper,workdir=$tmp/work" "$root" 2>/dev/null; then
@@ -90,12 +92,15 @@ inside() {
 
   local -a results=()
   local name start status
+  # Each command runs in the background, so that a signal's trap runs at
+  # once rather than when the command ends.
   for name in demo test; do
     start=$(date +%s)
     status=0
     chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      /bin/bash -c "cd /root/varkel && make $name" < /dev/null > "$logs/$suite-$name.log" 2>&1 || status=$?
+      /bin/bash -c "cd /root/varkel && make $name" < /dev/null > "$logs/$suite-$name.log" 2>&1 &
+    wait $! || status=$?
     results+=("$status" $(($(date +%s) - start)))
   done
   if [ -n "$(ls -A "$root/root/varkel/fuzz/crashes" 2>/dev/null)" ]; then
@@ -191,9 +196,18 @@ refusal() {
 
 tmp=
 inner=
+# Stops a run still going: unshare passes the signal on to the namespace's
+# first process, which ends the others and unmounts; where that takes more
+# than 10 s, unshare is killed, and its --kill-child ends the namespace.
 cleanup() {
+  local i
   if [ -n "$inner" ]; then
     kill -TERM "$inner" 2>/dev/null || true
+    for ((i = 0; i < 20; i++)); do
+      kill -0 "$inner" 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL "$inner" 2>/dev/null || true
     wait "$inner" 2>/dev/null || true
     inner=
   fi
