@@ -196,17 +196,20 @@ refusal() {
 
 tmp=
 inner=
-# Stops a run still going: unshare passes the signal on to the namespace's
-# first process, which ends the others and unmounts; where that takes more
-# than 10 s, unshare is killed, and its --kill-child ends the namespace.
+# Stops a run still going. unshare holds back INT and TERM, and a job in
+# the background ignores INT, so TERM goes to the namespace's first
+# process, unshare's child, which ends the others and unmounts; where that
+# takes more than 10 s, it is killed, and the namespace with it.
 cleanup() {
-  local i
+  local i init
   if [ -n "$inner" ]; then
-    kill -TERM "$inner" 2>/dev/null || true
+    init=$(ps -o pid= --ppid "$inner" || true)
+    [ -z "$init" ] || kill -TERM $init 2>/dev/null || true
     for ((i = 0; i < 20; i++)); do
       kill -0 "$inner" 2>/dev/null || break
       sleep 0.5
     done
+    [ -z "$init" ] || kill -KILL $init 2>/dev/null || true
     kill -KILL "$inner" 2>/dev/null || true
     wait "$inner" 2>/dev/null || true
     inner=
