@@ -213,7 +213,9 @@ def campaign(args):
             if p.returncode:
                 with open(log.name, errors='replace') as f:
                     if 'Test unit written to' not in f.read():
+                        # What killed it would kill its successors too.
                         died.append(log.name)
+                        deadline = time.time()
     elapsed = time.time() - start
 
     total, outcomes, slowest, slowest_reference = read_figures(stats)
