@@ -103,8 +103,8 @@ inside() {
     wait $! || status=$?
     results+=("$status" $(($(date +%s) - start)))
   done
+  rm -rf "$logs/$suite-crashes"
   if [ -n "$(ls -A "$root/root/varkel/fuzz/crashes" 2>/dev/null)" ]; then
-    rm -rf "$logs/$suite-crashes"
     cp -a "$root/root/varkel/fuzz/crashes" "$logs/$suite-crashes"
   fi
   echo "${results[*]}" > "$tmp/result"
@@ -121,7 +121,7 @@ fi
 # -security, -updates, -backports), whose Release file, where apt has it,
 # comes from Debian.
 host_mirror() {
-  local uri suite components list
+  local uri suite components list found=
   {
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] || continue
@@ -144,13 +144,16 @@ host_mirror() {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
       sed -e 's/#.*//' -e 's/\[[^]]*\]//' | awk '$1 == "deb" { $1 = ""; print }'
   } | while read -r uri suite components; do
+    # The whole list is read, so that no writer before the loop meets a
+    # closed pipe.
+    [ -z "$found" ] || continue
     [[ $suite =~ ^[a-z]+$ && " $components " == *" main "* ]] || continue
     list=/var/lib/apt/lists/$(echo "${uri%/}" | sed -e 's|^[a-z+]*://||' -e 's|/|_|g')_dists_${suite}
     if [ -f "${list}_InRelease" ] || [ -f "${list}_Release" ]; then
       grep -qsx 'Origin: Debian' "${list}_InRelease" "${list}_Release" || continue
     fi
     echo "$uri"
-    break
+    found=1
   done
 }
 
@@ -254,6 +257,9 @@ run_release() {
     echo "--- last lines of make $name ($logs/$suite-$name.log):"
     tail -n 8 "$logs/$suite-$name.log"
   done
+  if [ -d "$logs/$suite-crashes" ]; then
+    echo "--- the campaign's saved inputs are in $logs/$suite-crashes"
+  fi
 
   version=$(refusal "$logs/$suite-demo.log")
   if [ -n "$version" ] && [ "$demo_rc" -ne 0 ] && [ "$test_rc" -ne 0 ] &&
