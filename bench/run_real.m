@@ -3,12 +3,12 @@ function run_real(octave)
   % data/real/ (data/README.md says where each comes from), unpacked into
   % build/real/ by real_documents and checked against data/real/SHA256SUMS.
   % Each document is checked first: varkel's value against
-  % varkel_reference's (isequaln, then class_difference) and the warnings
-  % that each prints, and no error from jsondecode. Then the two take turns
-  % on it in this one process, medians; texts under 0.5 MB are timed per
-  % call in a loop. Then the peak memory of each decoder from 1 MB, each
-  % decode in an interpreter OCTAVE (default octave-cli) of its own, and
-  % whether the targets are met. With the environment variable SPREAD set
+  % varkel_reference's (saved_bytes) and the warnings that each prints, and
+  % no error from jsondecode. Then the two take turns on it in this one
+  % process, medians; texts under 0.5 MB are timed per call in a loop.
+  % Then the peak memory of each decoder from 1 MB, each decode in an
+  % interpreter OCTAVE (default octave-cli) of its own, and whether the
+  % targets are met. With the environment variable SPREAD set
   % to 1 it times the spread of repeated runs instead (spread), without the
   % checks and the memory. DOCS, a regular expression on the file names,
   % chooses a part. Needs build/, build/mex/ and tests/ on the path.
@@ -29,7 +29,7 @@ function run_real(octave)
     error('run_real: the unpacked documents are not the published ones:\n%s', out);
   end
   names = regexprep(files, '.*/', '');
-  chosen = cellfun(@(name) ~isempty(regexp(name, getenv('DOCS'), 'once')), names);
+  chosen = isempty(getenv('DOCS')) | ~cellfun(@isempty, regexp(names, getenv('DOCS'), 'once'));
   if ~any(chosen)
     error('run_real: DOCS=%s chooses none of the documents', getenv('DOCS'));
   end
@@ -98,9 +98,9 @@ function calls = calls_a_run(text, fns)
   end
 end
 
-% '' when varkel gives the value of varkel_reference, with the same classes
-% throughout, and the same warnings, and jsondecode decodes the text; else
-% what went wrong. WARNS says what varkel warned.
+% '' when varkel gives the value of varkel_reference and the same warnings,
+% and jsondecode decodes the text; else what went wrong. WARNS says what
+% varkel warned.
 function [problem, warns, seconds] = check(text)
   started = tic();
   problem = '';
@@ -108,15 +108,15 @@ function [problem, warns, seconds] = check(text)
   try
     printed = evalc('v = varkel(text);');
     printed_reference = evalc('r = varkel_reference(text);');
-    if ~isequaln(v, r)
-      problem = 'differs from varkel_reference';
-    else
-      where = class_difference(v, r, 'v');
-      if ~isempty(where)
-        problem = ['classes differ from varkel_reference''s at ' where];
-      elseif ~strcmp(printed, printed_reference)
-        problem = 'prints other warnings than varkel_reference';
+    file = tempname();
+    if ~isequal(saved_bytes(v, file), saved_bytes(r, file))
+      if isequaln(v, r)
+        problem = 'the values of varkel_reference, but other classes, field order or storage';
+      else
+        problem = 'differs from varkel_reference';
       end
+    elseif ~strcmp(printed, printed_reference)
+      problem = 'prints other warnings than varkel_reference';
     end
     clear v r
     warns = warning_summary(printed);
@@ -134,60 +134,17 @@ function [problem, warns, seconds] = check(text)
   seconds = toc(started);
 end
 
-% '' when A and B have the same class, size and realness, structures the
-% same field names in the same order, and so on at every level inside
-% them; else the place WHERE (an expression for A) first differs. The
-% members of a level are compared at once, and only those that are
-% containers themselves one by one, which keeps it fast on arrays of many
-% records.
-function where = class_difference(a, b, where)
-  if ~strcmp(class(a), class(b)) || ~isequal(size(a), size(b)) || isreal(a) ~= isreal(b)
-    return
-  end
-  if isstruct(a)
-    fields = fieldnames(a);
-    if ~isequal(fields, fieldnames(b))
-      where = [where ' (field names)'];
-      return
-    end
-    for f = 1:numel(fields)
-      inner = cells_difference({a.(fields{f})}, {b.(fields{f})}, sprintf('%s(%%d).%s', where, fields{f}));
-      if ~isempty(inner)
-        where = inner;
-        return
-      end
-    end
-  elseif iscell(a)
-    inner = cells_difference(a(:)', b(:)', [where '{%d}']);
-    if ~isempty(inner)
-      where = inner;
-      return
-    end
-  end
-  where = '';
-end
-
-% class_difference for each pair of the cells A and B, in the places that
-% the format WHERE gives with an index.
-function where = cells_difference(a, b, where)
-  same = cellfun('ndims', a) == cellfun('ndims', b) & cellfun('isreal', a) == cellfun('isreal', b) & ...
-         strcmp(cellfun(@class, a, 'UniformOutput', false), cellfun(@class, b, 'UniformOutput', false));
-  for d = 1:max([cellfun('ndims', a) 2])
-    same &= cellfun('size', a, d) == cellfun('size', b, d);
-  end
-  k = find(~same, 1);
-  if isempty(k)
-    for k = find(cellfun('isclass', a, 'struct') | cellfun('isclass', a, 'cell'))
-      inner = class_difference(a{k}, b{k}, sprintf(where, k));
-      if ~isempty(inner)
-        where = inner;
-        return
-      end
-    end
-    where = '';
-  else
-    where = sprintf(where, k);
-  end
+% The bytes of VALUE in Octave's binary format, written to FILE: its
+% class, size and realness, every number and string, and the field names
+% in their order, at every level. Two values that give the same bytes are
+% the same; isequaln takes more than a minute on the largest document, and
+% overlooks classes and the order of fields.
+function bytes = saved_bytes(value, file)
+  save('-binary', file, 'value');
+  f = fopen(file);
+  bytes = fread(f, Inf, 'uint8=>uint8');
+  fclose(f);
+  delete(file);
 end
 
 % The warnings of the text PRINTED, each with its count.
