@@ -39,7 +39,7 @@ function run_real(octave)
   jsondecode('[1]');
   varkel_reference('[1]');
   if strcmp(getenv('SPREAD'), '1')
-    spread(files, names, 15);
+    spread(files, names, 21);
     printf('\nbench-real SPREAD=1 took %.0f s\n', toc(started));
     return
   end
@@ -243,13 +243,14 @@ function spread(files, names, rounds)
   spreads = cellfun(@(p) (p(3) - p(1)) / p(2), q);
   printf(['\nspread of the times per call over %d runs of each document, with every other\n' ...
           'document decoded between two of them: (p90 - p10) / median, worst spread of varkel\n' ...
-          'first; ms: median (p10 to p90)\n'], rounds);
-  printf('%-32s %9s %6s %8s %27s %8s %27s %6s\n', 'document', 'size', 'calls', 'varkel', 'varkel ms', ...
-         'jsondec', 'jsondecode ms', 'ratio');
+          'first. ratio: of the medians\n'], rounds);
+  printf('%-49s  %-36s  %s\n', '', 'varkel', 'jsondecode');
+  printf('%-32s %9s %6s  %6s %29s  %6s %29s %6s\n', 'document', 'size', 'calls', 'spread', ...
+         'ms: median (p10 to p90)', 'spread', 'ms: median (p10 to p90)', 'ratio');
   [~, order] = sort(spreads(:, 1), 'descend');
   for k = order'
     ms = cellfun(@(p) sprintf('%.3f (%.3f to %.3f)', p([2 1 3]) * 1e3), q(k, :), 'UniformOutput', false);
-    printf('%-32s %9s %6d %8.2f %27s %8.2f %27s %6.2f\n', names{k}, bytes_text(numel(texts{k})), calls(k), ...
+    printf('%-32s %9s %6d  %6.2f %29s  %6.2f %29s %6.2f\n', names{k}, bytes_text(numel(texts{k})), calls(k), ...
            spreads(k, 1), ms{1}, spreads(k, 2), ms{2}, q{k, 1}(2) / q{k, 2}(2));
   end
   printf('median spread: varkel %.2f, jsondecode %.2f; worst: varkel %.2f (%s), jsondecode %.2f (%s)\n', ...
