@@ -8,10 +8,10 @@ function run_real(octave)
   % process, medians; texts under 0.5 MB are timed per call in a loop.
   % Then the peak memory of each decoder from 1 MB, each decode in an
   % interpreter OCTAVE (default octave-cli) of its own, and whether the
-  % targets are met. With the environment variable SPREAD set
-  % to 1 it times the spread of repeated runs instead (spread), without the
-  % checks and the memory. DOCS, a regular expression on the file names,
-  % chooses a part. Needs build/, build/mex/ and tests/ on the path.
+  % targets are met. With the environment variable SPREAD set to 1 it
+  % times the spread of repeated runs instead (spread), without the checks
+  % and the memory. DOCS, a regular expression on the file names, chooses a
+  % part. Needs build/, build/mex/ and tests/ on the path.
   if nargin < 1
     octave = 'octave-cli';
   end
@@ -75,10 +75,11 @@ function row = measure(file, name)
     clear v
     row.varkel = median(times{1}) / row.calls;
     row.jsondecode = median(times{2}) / row.calls;
+    row.low_ratio = min(times{1}) / min(times{2});
     row.runs = sprintf('%d/%dx%d', numel(times{1}), numel(times{2}), row.calls);
   catch err
     row.check = ['error: ' strtrim(err.message)];
-    [row.calls, row.varkel, row.jsondecode] = deal(NaN);
+    [row.calls, row.varkel, row.jsondecode, row.low_ratio] = deal(NaN);
     [row.gives, row.runs] = deal('');
   end
   warning(warnings);
@@ -174,19 +175,20 @@ end
 
 function report(rows)
   printf(['\ndecode time per call, varkel beside jsondecode, worst ratio first. ratio: of the\n' ...
-          'medians, which the decoders took in turns in this one process. runs: of varkel/of\n' ...
-          'jsondecode x calls a run (texts under 0.5 MB are decoded again and again in a loop).\n' ...
-          'On a machine that others share, ratios move by 10 to 20 %% from run to run.\n']);
-  printf('%5s  %-32s %9s %11s %13s %10s  %-16s %s\n', 'ratio', 'document', 'size', 'varkel ms', ...
-         'jsondecode ms', 'runs', 'varkel gives', 'check');
+          'medians, which the decoders took in turns in this one process; fast: of the fastest\n' ...
+          'runs. runs: of varkel/of jsondecode x calls a run (texts under 0.5 MB are decoded\n' ...
+          'again and again in a loop). On a machine that others share, ratios move by 10 to\n' ...
+          '20 %% from run to run.\n']);
+  printf('%5s %5s  %-32s %9s %11s %13s %10s  %-16s %s\n', 'ratio', 'fast', 'document', 'size', ...
+         'varkel ms', 'jsondecode ms', 'runs', 'varkel gives', 'check');
   [~, order] = sort([rows.ratio], 'descend');  % NaN (errors) first
   for r = rows(order)
     check = {r.check, 'ok'}{1 + isempty(r.check)};
     if ~isempty(r.warns)
       check = [check '; ' r.warns];
     end
-    printf('%5.2f  %-32s %9s %11.3f %13.3f %10s  %-16s %s\n', r.ratio, r.name, bytes_text(r.bytes), ...
-           r.varkel * 1e3, r.jsondecode * 1e3, r.runs, r.gives, check);
+    printf('%5.2f %5.2f  %-32s %9s %11.3f %13.3f %10s  %-16s %s\n', r.ratio, r.low_ratio, r.name, ...
+           bytes_text(r.bytes), r.varkel * 1e3, r.jsondecode * 1e3, r.runs, r.gives, check);
   end
 
   big = rows(~isnan([rows.mem_varkel]));
