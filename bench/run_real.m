@@ -222,7 +222,9 @@ end
 % Times ROUNDS runs of each document of FILES, varkel and jsondecode in
 % turns, with every other document decoded between two runs of one, and
 % prints the spread of each decoder's times, (p90 - p10) / median, worst
-% first.
+% first. The documents keep their order from round to round, so that each
+% follows the same one: the first decode after a large value is freed can
+% take tens to hundreds of ms longer, whichever decoder makes it.
 function spread(files, names, rounds)
   warnings = warning();
   warning('off', 'all');
@@ -245,7 +247,7 @@ function spread(files, names, rounds)
   spreads = cellfun(@(p) (p(3) - p(1)) / p(2), q);
   printf(['\nspread of the times per call over %d runs of each document, with every other\n' ...
           'document decoded between two of them: (p90 - p10) / median, worst spread of varkel\n' ...
-          'first. ratio: of the medians\n'], rounds);
+          'first. ratio: of the medians. Each document follows the same one in every round.\n'], rounds);
   printf('%-49s  %-36s  %s\n', '', 'varkel', 'jsondecode');
   printf('%-32s %9s %6s  %6s %29s  %6s %29s %6s\n', 'document', 'size', 'calls', 'spread', ...
          'ms: median (p10 to p90)', 'spread', 'ms: median (p10 to p90)', 'ratio');
@@ -255,7 +257,7 @@ function spread(files, names, rounds)
     printf('%-32s %9s %6d  %6.2f %29s  %6.2f %29s %6.2f\n', names{k}, bytes_text(numel(texts{k})), calls(k), ...
            spreads(k, 1), ms{1}, spreads(k, 2), ms{2}, q{k, 1}(2) / q{k, 2}(2));
   end
+  [worst, k] = max(spreads);
   printf('median spread: varkel %.2f, jsondecode %.2f; worst: varkel %.2f (%s), jsondecode %.2f (%s)\n', ...
-         median(spreads), max(spreads(:, 1)), names{order(1)}, max(spreads(:, 2)), ...
-         names{find(spreads(:, 2) == max(spreads(:, 2)), 1)});
+         median(spreads), worst(1), names{k(1)}, worst(2), names{k(2)});
 end
