@@ -5,8 +5,8 @@
 # report needs. With "fresh", only what `make test-fresh` needs on the
 # machine that runs it, which builds and tests everything else inside the
 # roots it makes. Package names differ between Debian releases: each need
-# lists its names, newest first, and the first that apt can install is
-# taken.
+# lists its names in the order they are tried, and the first that apt can
+# install is taken.
 set -eu
 
 mode=${1:-}
