@@ -222,9 +222,19 @@ val finish_members(members *m)
   return new_struct(1, n, m->names.data(), m->values.data());
 }
 
+// The indices of the names, in the order of the names.
+std::vector<int> by_name(const std::vector<const char *> &names)
+{
+  std::vector<int> order(names.size());
+  for (size_t f = 0; f < order.size(); ++f)
+    order[f] = f;
+  std::sort(order.begin(), order.end(), [&names](int a, int b) { return strcmp(names[a], names[b]) < 0; });
+  return order;
+}
+
 // Structures joined as "cell2mat" joins columns of them, stacked downwards,
-// when every element names its fields in element 0's order; one column
-// alone is itself.
+// with element 0's field order, the other elements' values placed by name;
+// one column alone is itself.
 bool join_structs(val *elems, size_t n, val *mx)
 {
   size_t dims[2];
@@ -239,16 +249,26 @@ bool join_structs(val *elems, size_t n, val *mx)
   }
   std::vector<const char *> names = names_of(elems[0], false);
   int nf = names.size();
-  for (size_t i = 1; i < n; ++i)
-    if (!same_names(elems[i], names))
-      return false;
   size_t rows = dims[0], total = n * rows;
   std::vector<val> vals(total * nf), part(rows * nf);
+  std::vector<int> order, at(nf);  // element 0's fields by name, once needed; where they stand
   for (size_t i = 0; i < n; ++i) {
+    bool same = i == 0 || same_names(elems[i], names);
+    if (!same) {
+      // The same names in the order of the names pair element 0's fields
+      // with the element's.
+      if (order.empty())
+        order = by_name(names);
+      std::vector<int> el_order = by_name(names_of(elems[i], false));
+      for (int s = 0; s < nf; ++s)
+        at[order[s]] = el_order[s];
+    }
     take_fields(elems[i], part.data());
-    for (int f = 0; f < nf; ++f)
+    for (int f = 0; f < nf; ++f) {
+      int g = same ? f : at[f];
       for (size_t r = 0; r < rows; ++r)
-        vals[f * total + i * rows + r] = part[f * rows + r];
+        vals[f * total + i * rows + r] = part[g * rows + r];
+    }
   }
   *mx = new_struct(total, nf, names.data(), vals.data());
   for (size_t i = 0; i < n; ++i)
@@ -583,8 +603,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
 }
 
 // Joins elements that passed the uniformity test as the interpreter would;
-// false where it leaves them to "cell2mat": sparse numbers,
-// structures whose fields stand in other orders.
+// false where it leaves them to "cell2mat": sparse numbers.
 bool join_elements(val *elems, size_t n, val *mx)
 {
   if (n == 0)
