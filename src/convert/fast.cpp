@@ -538,19 +538,26 @@ int fast_object(char *js, jsmntok_t *tok, val *mx)
   return j + 1;
 }
 
-// [{...}, {...}, ...] whose objects give the same field names in the same
-// order is the N x 1 structure array that joining them gives; its values
-// are converted field by field into columns. At the first element that
-// differs, or a repeated name in element 0, the rows made so far become 1x1
-// structures in elems, that element is converted as an object of its own,
-// and the answer is false: the caller goes on element by element from *n,
-// the elements so far having taken *j tokens.
+// [{...}, {...}, ...] whose objects give the same field names, in any
+// order, is the N x 1 structure array that joining them gives: element 0's
+// field order, each element's values placed by name. The values are
+// converted field by field into columns. At the first element whose names
+// differ, or a repeated name, the rows made so far become 1x1 structures in
+// elems, each with its own field order, that element is converted as an
+// object of its own, and the answer is false: the caller goes on element by
+// element from *n, the elements so far having taken *j tokens.
 bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
 {
   size_t rows = tok->size;
   int nf = tok[1].size;
   members seen(nf);
   std::vector<val> cols(rows * nf);  // field-major
+  // For a row in another order, the column of each of its members; for
+  // every such row, those columns are kept in `orders`, from
+  // (order_of[row] - 1) * nf on. Rows in element 0's order have 0 there.
+  scratch<int, linear_members> at(nf);
+  std::vector<int> orders;
+  std::vector<size_t> order_of, filled;  // filled[column]: the row + 1 that last put it
   size_t i = 0;
   *j = 0;
   for (; i < rows; ++i) {
@@ -561,18 +568,37 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       break;
     }
     int k = 0, f = 0;
+    bool in_order = true;
     for (; f < nf; ++f) {
       const char *field = key_name(js, el + k + 1);
       ++k;
       uint64_t slot = 0;
-      bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0
-                            : field != seen.names[f] && strcmp(field, seen.names[f]) != 0;
+      int to = f;
+      bool differs = false;
+      if (i == 0) {
+        differs = find_member(&seen, field, &slot) >= 0;
+      } else if (!in_order || (field != seen.names[f] && strcmp(field, seen.names[f]) != 0)) {
+        if (in_order) {
+          if (filled.empty()) {
+            filled.assign(nf, 0);
+            order_of.assign(rows, 0);
+          }
+          for (int g = 0; g < f; ++g) {
+            at[g] = g;
+            filled[g] = i + 1;
+          }
+          in_order = false;
+        }
+        to = find_member(&seen, field, &slot);
+        differs = to < 0 || filled[to] == i + 1;
+      }
       if (differs) {
         // Finish this element as an object of its own, from this member on.
         members m(nf);
         for (int g = 0; g < f; ++g) {
-          find_member(&m, seen.names[g], &slot);
-          put_member(&m, seen.names[g], slot, cols[g * rows + i]);
+          int c = in_order ? g : at[g];
+          find_member(&m, seen.names[c], &slot);
+          put_member(&m, seen.names[c], slot, cols[c * rows + i]);
         }
         k += add_member(js, el + k + 1, field, &m);
         k = add_members(js, el, f + 1, k, &m);
@@ -581,11 +607,19 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       }
       if (i == 0)
         put_member(&seen, field, slot, val());
-      k += create_struct(js, el + k + 1, &cols[f * rows + i]);
+      if (!in_order) {
+        at[f] = to;
+        filled[to] = i + 1;
+      }
+      k += create_struct(js, el + k + 1, &cols[to * rows + i]);
     }
     *j += k + 1;
     if (f < nf)
       break;
+    if (!in_order) {
+      order_of[i] = orders.size() / nf + 1;
+      orders.insert(orders.end(), at.data(), at.data() + nf);
+    }
   }
   if (i == rows) {
     tokens_done(tok, false);
@@ -593,10 +627,15 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     return true;
   }
   std::vector<val> row(nf);
+  std::vector<const char *> names(nf);
   for (size_t r = 0; r < i; ++r) {
-    for (int f = 0; f < nf; ++f)
-      row[f] = cols[f * rows + r];
-    elems[r] = new_struct(1, nf, seen.names.data(), row.data());
+    const int *c = !order_of.empty() && order_of[r] ? &orders[(order_of[r] - 1) * nf] : nullptr;
+    for (int f = 0; f < nf; ++f) {
+      int g = c ? c[f] : f;
+      names[f] = seen.names[g];
+      row[f] = cols[g * rows + r];
+    }
+    elems[r] = new_struct(1, nf, names.data(), row.data());
   }
   *n = i + 1;
   return false;
