@@ -20,7 +20,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
+.PHONY: all deps demo test bench bench-shapes bench-orders diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
   fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -161,6 +161,12 @@ bench-shapes:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_shapes('$(OCTAVE)')"
+
+# A glTF-like model whose arrays of keys hold objects of the same keys in
+# other orders, and the same model in one order, varkel beside jsondecode.
+bench-orders:
+	@$(MAKE) --no-print-directory all
+	@$(RUN) --eval "addpath('$(CURDIR)/bench'); key_orders('$(CURDIR)/build')"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

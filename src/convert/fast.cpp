@@ -152,7 +152,7 @@ int find_member(const members *m, const char *name, uint64_t *slot)
 {
   if (m->slots.empty()) {
     for (int i = 0; i < m->count; ++i)
-      if (m->names[i] && !strcmp(m->names[i], name))
+      if (m->names[i] && (m->names[i] == name || !strcmp(m->names[i], name)))
         return i;
     return -1;
   }
