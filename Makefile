@@ -20,7 +20,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench bench-shapes bench-orders diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
+.PHONY: all deps octave-version demo test bench bench-shapes bench-orders diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
   fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -43,9 +43,12 @@ all: $(call MODULES,build)
 deps:
 	@bash scripts/deps.sh
 
+octave-version:
+	$(varkel_octave_check)
+
 # $(call module,FILE,SOURCES,CXXFLAGS,MKOCTFILE OPTIONS,LDFLAGS)
 define module
-$(1): $(2) $(VARKEL_HDR) build/gen/varkel_help.h
+$(1): $(2) $(VARKEL_HDR) build/gen/varkel_help.h | octave-version
 	@mkdir -p $$(@D)
 	CXXFLAGS="$(FLAGS) $(3)" LDFLAGS="$(VARKEL_LDFLAGS) $(5)" $(MKOCTFILE) $(4) -Ibuild/gen -o $$@ $(2)
 endef

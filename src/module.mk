@@ -23,6 +23,14 @@ VARKEL_DOC := $(varkel_dir)help/doc.texi
 
 MAKEINFO ?= makeinfo
 
+# The oldest interpreter whose interface the sources are written for; the
+# build stops at once on an older one.
+VARKEL_OCTAVE_MIN := 7
+define varkel_octave_check
+@v=$$($(MKOCTFILE) -p OCTAVE_VERSION) && [ "$${v%%.*}" -ge $(VARKEL_OCTAVE_MIN) ] || \
+  { echo "varkel needs GNU Octave $(VARKEL_OCTAVE_MIN) or later; $(MKOCTFILE) here is of Octave $$v." >&2; exit 1; }
+endef
+
 # Writes the header $@ that defines VARKEL_HELP, the help text without its
 # comment marks, as a C string: the text Octave reads from the .m file.
 define varkel_help_header

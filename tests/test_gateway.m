@@ -104,16 +104,25 @@
 %! [status, out] = system(sprintf('nm -D --defined-only "%s"', which('varkel')));
 %! assert(status, 0);
 %! names = sort(regexp(strtrim(out), '\S+$', 'match', 'lineanchors'));
-%! assert(names, sort({entry, 'jsmn_init', 'jsmn_parse'}));
+%! expected = {entry, 'jsmn_init', 'jsmn_parse'};
+%! if strcmp(ext, '.mex') && compare_versions(OCTAVE_VERSION, '11.0.0', '>=')
+%!   expected{end + 1} = '__octave_mex_soversion__';  # which the MEX loader checks
+%! end
+%! assert(names, sort(expected));
 
 ## The MEX modules reach the interpreter through the MEX interface alone,
 ## which MATLAB has too: every symbol that they take from the interpreter's
-## libraries is a mex* or mx* function.
+## libraries is a mex* or mx* function. (From Octave 11 on, the MEX
+## interface is a library of its own.)
+%!function host = host_symbols()
+%!  libs = fullfile(__octave_config_info__('octlibdir'), {'liboctinterp.so', 'liboctave.so', 'liboctmex.so'});
+%!  libs = libs(cellfun(@(f) exist(f, 'file') > 0, libs));
+%!  [status, out] = system(['nm -D --defined-only' sprintf(' "%s"', libs{:})]);
+%!  assert(status, 0);
+%!  host = regexp(out, '\S+$', 'match', 'lineanchors');
+%!endfunction
 %!test
-%! libs = fullfile(__octave_config_info__('octlibdir'), {'liboctinterp.so', 'liboctave.so'});
-%! [status, out] = system(sprintf('nm -D --defined-only "%s" "%s"', libs{:}));
-%! assert(status, 0);
-%! host = regexp(out, '\S+$', 'match', 'lineanchors');
+%! host = host_symbols();
 %! mex = fileparts(which('varkel_reference'));
 %! for module = {'varkel.mex', 'varkel_reference.mex'}
 %!   [status, out] = system(sprintf('nm -D --undefined-only "%s"', fullfile(mex, module{1})));
@@ -123,3 +132,19 @@
 %!   other = taken(cellfun(@isempty, regexp(taken, '^mexm?|^mx', 'once')));
 %!   assert(isempty(other), '%s takes %s', module{1}, strjoin(other, ' '));
 %! end
+
+## The Octave-native function takes from the interpreter's libraries only
+## what they export: a class whose code a release keeps inside its library
+## (its vtable unexported) would leave the module unloadable there. Every
+## symbol the module needs that no versioned system library gives is one
+## of the interpreter's.
+%!test
+%! oct = fullfile(fileparts(fileparts(which('varkel_reference'))), 'varkel.oct');
+%! [status, out] = system(sprintf('nm -D --undefined-only "%s"', oct));
+%! assert(status, 0);
+%! needed = regexp(out, '^\s+U (\S+)$', 'tokens', 'lineanchors');
+%! needed = [needed{:}];
+%! needed = needed(cellfun(@isempty, strfind(needed, '@')));
+%! assert(numel(needed) > 10);
+%! missing = setdiff(needed, host_symbols());
+%! assert(isempty(missing), 'varkel.oct needs %s', strjoin(missing, ' '));

@@ -1,26 +1,46 @@
 ## What the one argument may be: char arrays of every shape, every other
 ## class, and texts holding NUL bytes, control bytes and bytes from 0x80 on.
 
-## A char array of several rows or pages is read down its columns, as the
-## host's string extraction yields it; one without characters is empty.
+## One text is a row, or a column such as fread gives; a char array of
+## several rows and several columns, or of more than two dimensions, holds
+## lines, not one text, and is refused, however its characters would read.
+## One without characters is empty.
 %!test
+%! in_string = 'Input must be a string.';
 %! cases = {
-%!   ['[1,'; '2] '],                 21,        ''
-%!   ['[1'; '[2'],                   [],        'Invalid or incomplete JSON.'
-%!   ['{"'; 'a"'; ':1'; '} '],       [],        'Invalid or incomplete JSON.'
 %!   ['"'; 'a'; '"'],                'a',       ''
-%!   reshape('[1,2]x', 1, 2, 3),     [1; 2],    ''
-%!   reshape('["ab"]', 1, 1, 6),     {'ab'},    ''
+%!   ('[1, [2, 3]]')',               {1; [2; 3]}, ''
+%!   '5',                            5,         ''
+%!   ['[1,2]'; '[3,4]'],             [],        in_string
+%!   char({'[1,'; '2]'}),            [],        in_string
+%!   ['{"'; 'a"'; ':1'; '} '],       [],        in_string
+%!   reshape('[1,2]x', 1, 2, 3),     [],        in_string
+%!   reshape('["ab"]', 1, 1, 6),     [],        in_string
+%!   char(zeros(2, 0, 3)),           [],        in_string
 %!   char(zeros(0, 5)),              [],        'Empty JSON.'
 %!   char(zeros(5, 0)),              [],        'Empty JSON.'
-%!   char(zeros(2, 0, 3)),           [],        'Empty JSON.'
 %! };
 %! for k = 1:rows(cases)
 %!   [v, printed, err] = decode(cases{k, 1});
 %!   assert(isequal(v, cases{k, 2}) && strcmp(err, cases{k, 3}) && isempty(printed), 'case %d', k);
-%!   [v1, ~, err1] = decode(cases{k, 1}(:)');
-%!   assert(isequal(v1, v) && strcmp(err1, err), 'case %d as a row', k);
+%!   if ~strcmp(err, in_string)
+%!     [v1, ~, err1] = decode(cases{k, 1}(:)');
+%!     assert(isequal(v1, v) && strcmp(err1, err), 'case %d as a row', k);
+%!   end
 %! end
+
+## A file read as a column of characters decodes as the text it holds.
+%!test
+%! file = [tempname() '.json'];
+%! fid = fopen(file, 'w');
+%! fputs(fid, "{\"a\": [1, 2],\n \"b\": \"x\"}\n");
+%! fclose(fid);
+%! fid = fopen(file);
+%! text = fread(fid, '*char');
+%! fclose(fid);
+%! delete(file);
+%! assert(columns(text), 1);
+%! assert(varkel(text), struct('a', [1; 2], 'b', 'x'));
 
 ## Every class but char is refused, empty, complex and sparse values too.
 %!test

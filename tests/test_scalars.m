@@ -1,17 +1,21 @@
 ## Unquoted values by their first byte, numbers through str2double, strings
-## and their escapes, and the notice for an unrecognised escape.
+## and their escapes, and the notice for an unrecognised escape. The words
+## that are no JSON number are the running interpreter's str2double's to
+## read, but for the infinity words that str2double reads as NaN in some
+## releases.
 
 %!test
+%! s2d = @str2double;
 %! cases = {
 %!   'null', [];  'nul', [];  'n', [];  'nothing', []
 %!   'true', true;  't', true;  'tomato', true
 %!   'false', false;  'f', false;  'fish', false
-%!   'True', NaN;  'NULL', NaN;  'NaN', NaN;  'Inf', Inf;  '-Inf', -Inf;  'abc', NaN
+%!   'True', s2d('True');  'NULL', s2d('NULL');  'NaN', NaN;  'Inf', Inf;  '-Inf', -Inf;  'abc', s2d('abc')
 %!   '42', 42;  '-1.5e3', -1500;  '0.1', 0.1;  '1e-400', 0;  '4.9e-324', 4.9e-324
 %!   '2e308', Inf;  '-1e400', -Inf;  'Infinity', Inf;  '-Infinity', -Inf;  '+Infinity', Inf
 %!   repmat('9', 1, 400), Inf;  ['-' repmat('9', 1, 400)], -Inf;  ['0.' repmat('0', 1, 400) '1'], 0
-%!   'infinity', NaN;  'INF', Inf;  '+inf', Inf;  '-NaN', -NaN;  'NA', NA
-%!   '1i', 1i;  '\n', NaN
+%!   'infinity', Inf;  '-INFINITY', -Inf;  'INF', Inf;  '+inf', Inf;  '-NaN', s2d('-NaN');  'NA', s2d('NA')
+%!   '1i', s2d('1i');  '\n', s2d('\n')
 %!   '"plain"', 'plain';  '""', ''
 %!   '"a\nb"', ['a' char(10) 'b']
 %!   '"\"\\\/"', '"\/'
@@ -30,6 +34,7 @@
 %!        typecast([-NaN, NA, NaN], 'uint64'));
 %! assert(size(varkel('""')), [0 0]);
 %! assert(1 / varkel('-0'), -Inf);
+%! assert(1 / varkel('-1e-400'), -Inf);
 
 ## The notice comes once per unrecognised escape, with no line end; unquoted
 ## text that begins with n, t or f is never decoded, so it prints nothing.
@@ -51,12 +56,16 @@
 %! end
 
 ## Numbers beyond the range of doubles are infinite, as rounding makes them,
-## and so is "Infinity", which JSON writers give for an infinite value: in
-## the reference too, and without asking str2double.
+## numbers below half the smallest double are zero, and "Infinity" in any
+## case, which JSON writers give for an infinite value, is infinite: in the
+## reference too, and without asking str2double, which reads some of them
+## otherwise in some releases.
 %!test
 %! for fn = {'varkel', 'varkel_reference'}
-%!   [v, ~, err] = with_failing('str2double', @() decode('[2e308, -1e400, Infinity, -Infinity, 1.5e999999]', fn{1}));
-%!   assert(isempty(err) && isequal(v, [Inf; -Inf; Inf; -Inf; Inf]), fn{1});
+%!   [v, ~, err] = with_failing('str2double', @() decode(['[2e308, -1e400, Infinity, -Infinity, 1.5e999999, ' ...
+%!                                                         'infinity, -INFINITY, 1e-400, -2e-324, 0.1e-330]'], fn{1}));
+%!   assert(isempty(err) && isequal(v, [Inf; -Inf; Inf; -Inf; Inf; Inf; -Inf; 0; 0; 0]), fn{1});
+%!   assert(1 ./ v(9), -Inf);
 %! end
 
 ## A failing str2double ends the call with its own message. varkel asks it

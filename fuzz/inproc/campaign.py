@@ -12,7 +12,9 @@ minimized to the smallest input that shows the same fault. The figures:
 executions, executions per second, coverage, the outcomes, and the slowest
 decodes, the slowest inputs timed again with the plain modules of build/,
 against the 0.1 s that a decode may take. The exit status is 1 when there
-was a fault.
+was a fault, when a process ended at anything but a fault that it saved
+(the interpreter or a module that did not start, say), or when no input
+was decoded at all: a campaign that ran nothing proves nothing.
 
     fuzz/inproc/campaign.py --seconds S [--jobs N]
     fuzz/inproc/campaign.py --replay FILE...   # saved inputs again, full report
@@ -34,6 +36,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.path.join(ROOT, 'build')
 TARGET = os.path.join(BUILD, 'fuzz', 'varkel_fuzz')
 CRASHES = os.path.join(ROOT, 'fuzz', 'crashes')
+# Where the engine runs: what it writes into its working folder (the steps
+# of a minimizing among them) stays in the build.
+SCRATCH = os.path.join(BUILD, 'fuzz', 'scratch')
 # The longest inputs: deep nesting up to the bound takes 10 KB, and its
 # decodes take up to 0.2 s each here, where most inputs take a millisecond.
 # The jobs of deep inputs are a few (--deep-jobs); the others make inputs of
@@ -138,7 +143,8 @@ def plain_times(paths):
 def replay_report(path, only=None):
     """The harness's report of a saved input: its fault kind (or None) and
     the report's text."""
-    out = subprocess.run([TARGET, '-runs=1', path], capture_output=True, text=True,
+    os.makedirs(SCRATCH, exist_ok=True)
+    out = subprocess.run([TARGET, '-runs=1', path], capture_output=True, text=True, cwd=SCRATCH,
                          errors='replace', env=environment(report=True, only=only, asan=REPLAY_ASAN))
     text = out.stderr
     first = re.search(r'^varkel-fuzz: ', text, re.M)  # the outcomes, then any fault
@@ -157,8 +163,9 @@ def minimize(path, kind, args):
     of fault; the smallest input goes to PATH.min."""
     small = path + '.min'
     subprocess.run([TARGET, '-minimize_crash=1', '-max_total_time=%d' % args.minimize_seconds,
-                    '-timeout=%d' % args.timeout, '-exact_artifact_path=' + small, path],
-                   capture_output=True, env=environment(only=kind if kind != 'crash' else None))
+                    '-timeout=%d' % args.timeout, '-artifact_prefix=' + SCRATCH + '/',
+                   '-exact_artifact_path=' + small, path],
+                   capture_output=True, cwd=SCRATCH, env=environment(only=kind if kind != 'crash' else None))
     return small if os.path.exists(small) else None
 
 
@@ -169,7 +176,7 @@ def campaign(args):
     seeds = os.path.join(BUILD, 'fuzz', 'seeds')
     logs = os.path.join(BUILD, 'fuzz', 'logs')
     stats = os.path.join(BUILD, 'fuzz', 'stats')
-    for d in (logs, stats):
+    for d in (logs, stats, SCRATCH):
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
     os.makedirs(corpus, exist_ok=True)
@@ -184,6 +191,7 @@ def campaign(args):
     deadline = start + args.seconds
     running = {}  # process: (log, slot)
     started = 0
+    died = []  # logs of the processes that ended at no fault of their input
     free = list(range(args.jobs))
     while True:
         left = int(deadline - time.time())
@@ -202,6 +210,12 @@ def campaign(args):
             log, slot = running.pop(p)
             log.close()
             free.append(slot)
+            if p.returncode:
+                with open(log.name, errors='replace') as f:
+                    if 'Test unit written to' not in f.read():
+                        # What killed it would kill its successors too.
+                        died.append(log.name)
+                        deadline = time.time()
     elapsed = time.time() - start
 
     total, outcomes, slowest, slowest_reference = read_figures(stats)
@@ -217,7 +231,8 @@ def campaign(args):
     # The engine keeps the seeds that it took in memory only: the merge
     # takes them too, so that the corpus holds all that the campaign reached.
     subprocess.run([TARGET, '-merge=1', '-max_len=%d' % MAX_LEN, '-timeout=%d' % args.timeout,
-                    merged, corpus, seeds], capture_output=True, env=environment())
+                    '-artifact_prefix=' + SCRATCH + '/', merged, corpus, seeds],
+                   capture_output=True, cwd=SCRATCH, env=environment())
     if os.listdir(merged):
         shutil.rmtree(corpus)
         os.rename(merged, corpus)
@@ -276,10 +291,17 @@ def campaign(args):
                 where += ', %.3f s with the plain modules' % plain[path]
             say('  ' + where)
             print('    ' + '\n    '.join(report.strip().splitlines()[:24]))
-    if not faults:
-        say('no faults')
-        return 0
-    return 1
+    for log in died:
+        with open(log, errors='replace') as f:
+            tail = f.read().strip().splitlines()[-12:]
+        say('FAULT a process ended at no saved input: %s' % os.path.relpath(log, ROOT))
+        print('    ' + '\n    '.join(tail))
+    if not total['inputs']:
+        say('FAULT no input was decoded')
+    if faults or died or not total['inputs']:
+        return 1
+    say('no faults')
+    return 0
 
 
 def replay(args):

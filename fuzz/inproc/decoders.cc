@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include <octave/version.h>
 #include <octave/interpreter.h>
 #include <octave/oct-map.h>
 #include <octave/ov-builtin.h>
@@ -46,9 +47,19 @@ void start_interpreter(const std::string &folder)
   interp = new octave::interpreter();
   interp->initialize_history(false);
   interp->read_site_files(false);
+  // The interpreter's interface for the same two steps has changed names.
+#if OCTAVE_MAJOR_VERSION >= 10
+  interp->read_user_files(false);
+#else
   interp->read_init_files(false);
+#endif
   interp->initialize();
-  if (!interp->initialized()) {
+#if OCTAVE_MAJOR_VERSION >= 9
+  bool started = interp->is_initialized();
+#else
+  bool started = interp->initialized();
+#endif
+  if (!started) {
     std::fprintf(stderr, "varkel-fuzz: the interpreter did not start\n");
     std::exit(1);
   }

@@ -21,8 +21,11 @@ FUZZ_FLAGS := -std=c++17 -O2 -Wall -Wextra
 FUZZ_MODULES := build/fuzz/varkel.oct build/fuzz/mex/varkel_mex.mex build/fuzz/mex/varkel_reference.mex
 # Evaluated where used, so that make runs mkoctfile only for these targets.
 fuzz_octave_inc = $(shell $(MKOCTFILE) -p INCFLAGS)
-fuzz_octave_libs = -L$(shell $(MKOCTFILE) -p OCTLIBDIR) -Wl,-rpath,$(shell $(MKOCTFILE) -p OCTLIBDIR) \
-  $(shell $(MKOCTFILE) -p OCTAVE_LIBS)
+# From Octave 11 on, the MEX interface is a library of its own, which MEX
+# modules need and the interpreter's own program links: so does the target.
+fuzz_octlibdir = $(shell $(MKOCTFILE) -p OCTLIBDIR)
+fuzz_octave_libs = -L$(fuzz_octlibdir) -Wl,-rpath,$(fuzz_octlibdir) $(shell $(MKOCTFILE) -p OCTAVE_LIBS) \
+  $(if $(wildcard $(fuzz_octlibdir)/liboctmex.so),-loctmex)
 
 $(eval $(call module,build/fuzz/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS) $(FUZZ_SAN) $(FUZZ_COV),,$(FUZZ_SAN)))
 $(eval $(call module,build/fuzz/mex/varkel_mex.mex,$(VARKEL_MEX_SRC),$(FUZZ_SAN) $(FUZZ_COV),--mex,$(FUZZ_SAN)))

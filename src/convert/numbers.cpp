@@ -189,12 +189,16 @@ bool is(const char *s, const char *e, const char *word)
   return static_cast<size_t>(e - s) == n && !memcmp(s, word, n);
 }
 
-// "Infinity", as writers of JSON give an infinite value, with a sign or not.
+// "Infinity" in any case of its letters, as writers of JSON give an
+// infinite value, with a sign or not.
 bool infinity(const char *s, const char *e, double *out)
 {
   const char *p = s + (s < e && (*s == '-' || *s == '+'));
-  if (!is(p, e, "Infinity"))
+  if (e - p != 8)
     return false;
+  for (int i = 0; i < 8; ++i)
+    if ((p[i] | 32) != "infinity"[i])
+      return false;
   *out = *s == '-' ? -inf : inf;
   return true;
 }
@@ -269,7 +273,7 @@ bool mended_number(const char *s, const char *e, double *out)
   if (infinity(s, e, out))
     return true;
   double d;
-  if (!json_number(s, e, &d) || !std::isinf(d))
+  if (!json_number(s, e, &d) || !(std::isinf(d) || d == 0))
     return false;
   *out = d;
   return true;

@@ -6,16 +6,19 @@
 
 #include <cstddef>
 
-// The value of a word that str2double reads plainly wrong: a number of the
-// JSON grammar beyond the range of doubles is the infinity of its sign, as
-// rounding gives it, not NaN; and "Infinity", which JSON writers give for
-// an infinite value, is infinite too. False for any other word.
+// The value of a word that str2double reads plainly wrong in some release
+// of the interpreter: a number of the JSON grammar beyond the range of
+// doubles is the infinity of its sign, as rounding gives it, not NaN; one
+// below half the smallest double is the zero of its sign, not an infinity;
+// and "Infinity" in any case, which JSON writers give for an infinite
+// value, is infinite, not NaN. False for any other word.
 bool mended_number(const char *s, const char *e, double *out);
 
 // The value that str2double gives, or that mended_number mends, for a word
 // whose value is known without the interpreter: a number of the JSON
 // grammar (rounded correctly, below the normal range too), "NaN" or "Inf"
-// in any case after an optional sign, "Infinity". False for any other word.
+// in any case after an optional sign, "Infinity" in any case. False for any
+// other word.
 bool parse_number(const char *s, const char *e, double *out);
 
 // The values of the arrays read whole while tokenizing, one after another,

@@ -31,7 +31,10 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     mexErrMsgTxt("Not enough input arguments.");
   if (nrhs > 1)
     mexErrMsgTxt("Too many input arguments.");
-  if (!mxIsChar(prhs[0]))
+  // One text is a row, or a column as fread gives it; several rows of
+  // several characters, or pages, would be lines read down their columns.
+  if (!mxIsChar(prhs[0]) || mxGetNumberOfDimensions(prhs[0]) > 2 ||
+      (mxGetM(prhs[0]) > 1 && mxGetN(prhs[0]) > 1))
     mexErrMsgTxt("Input must be a string.");
 
   size_t jslen;

@@ -20,9 +20,9 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   if (!args(0).is_string())
     fail("Input must be a string.");
 
-  // The characters in column-major order, read in place where the value
-  // is a char array, as every string is. The tokenizer stops at the first
-  // NUL; a text too long for it counts up to there.
+  // The characters, read in place where the value is a char array, as
+  // every string is. The tokenizer stops at the first NUL; a text too long
+  // for it counts up to there.
   const octave_value &arg = args(0);
   int type = arg.type_id();
   bool chars = type == octave_char_matrix_str::static_type_id() ||
@@ -32,6 +32,10 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
     text = arg.char_array_value();
   const charNDArray &held =
       chars ? static_cast<const octave_char_matrix_str *>(arg.internal_rep())->matrix_ref() : text;
+  // One text is a row, or a column as fread gives it; several rows of
+  // several characters, or pages, would be lines read down their columns.
+  if (held.ndims() > 2 || (held.rows() > 1 && held.cols() > 1))
+    fail("Input must be a string.");
   const char *data = held.data();
   size_t jslen = held.numel();
   if (jslen > INT_MAX) {

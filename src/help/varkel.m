@@ -2,7 +2,8 @@
 % @deftypefn {} {@var{v} =} varkel (@var{text})
 % Convert the JSON text @var{text} into an Octave value @var{v}.
 %
-% @var{text} is a character array.  Only its first JSON value is
+% @var{text} is a character row, or a column such as
+% @code{fread (fid, "*char")} gives.  Only its first JSON value is
 % converted; the rest of the text must still consist of valid tokens, so
 % @code{varkel ("1 2")} gives 1 but @code{varkel ("1 [")} is an error.
 %
@@ -52,7 +53,8 @@
 % any other word, such as a number, @code{NaN} or @code{-Inf}, is
 % converted as @code{str2double} converts it, which gives NaN for words
 % that are not numbers.  A number beyond the range of doubles
-% (@code{1e400}) is infinite, and so is @code{Infinity}.
+% (@code{1e400}) is infinite, one below half the smallest (@code{1e-400})
+% is zero, and @code{Infinity} (in any case) is infinite.
 %
 % Keys become field names.  ASCII letters and digits are kept.  Spaces
 % and tabs are dropped, and a lower-case letter right after one is
@@ -73,7 +75,9 @@
 % @code{varkel} takes exactly one argument.
 %
 % @item Input must be a string.
-% @var{text} is not a character array.
+% @var{text} is not a character array, or it has several rows and several
+% columns, or more than two dimensions: lines such as @code{char} of a
+% list gives are no single text.
 %
 % @item Empty JSON.
 % @var{text} is empty, starts with a NUL character, or holds only white

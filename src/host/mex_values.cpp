@@ -180,13 +180,68 @@ void set_field(val &s, int f, val v)
 }
 #endif
 
+namespace {
+
+// A copy of v made of arrays of the module's own, for the classes that the
+// interpreter functions called give back; any other class is duplicated.
+mxArray *own_copy(const mxArray *v)
+{
+  mwSize nd = mxGetNumberOfDimensions(v);
+  const mwSize *dims = mxGetDimensions(v);
+  size_t n = mxGetNumberOfElements(v);
+  mxClassID id = mxGetClassID(v);
+  if (mxIsSparse(v) || !(mxIsNumeric(v) || mxIsLogical(v) || mxIsChar(v) || mxIsCell(v) || mxIsStruct(v)))
+    return mxDuplicateArray(v);
+  if (id == mxCELL_CLASS) {
+    mxArray *c = mxCreateCellArray(nd, dims);
+    for (size_t i = 0; i < n; ++i)
+      if (const mxArray *e = mxGetCell(v, i))
+        mxSetCell(c, i, own_copy(e));
+    return c;
+  }
+  if (id == mxSTRUCT_CLASS) {
+    int nf = mxGetNumberOfFields(v);
+    std::vector<const char *> names(nf);
+    for (int f = 0; f < nf; ++f)
+      names[f] = mxGetFieldNameByNumber(v, f);
+    mxArray *s = mxCreateStructArray(nd, dims, nf, names.data());
+    for (size_t i = 0; i < n; ++i)
+      for (int f = 0; f < nf; ++f)
+        if (const mxArray *e = mxGetFieldByNumber(v, i, f))
+          mxSetFieldByNumber(s, i, f, own_copy(e));
+    return s;
+  }
+  mxArray *a = id == mxLOGICAL_CLASS ? mxCreateLogicalArray(nd, dims)
+               : id == mxCHAR_CLASS  ? mxCreateCharArray(nd, dims)
+                                     : mxCreateNumericArray(nd, dims, id, mxIsComplex(v) ? mxCOMPLEX : mxREAL);
+  size_t bytes = n * mxGetElementSize(v);
+  if (bytes) {
+    memcpy(mxGetData(a), mxGetData(v), bytes);
+    if (mxIsComplex(v))
+      memcpy(mxGetImagData(a), mxGetImagData(v), bytes);
+  }
+  return a;
+}
+
+}  // namespace
+
+// The result is copied: Octave 11 hands the module's own arrays to the
+// function without copying their elements, so that what it gives back may
+// share them, and they go when the module releases its arrays or the call
+// ends.
 bool call_failed(const char *name, int nin, val *in, val *out)
 {
-  mxArray *exception = mexCallMATLABWithTrap(1, out, nin, in, name);
-  if (!exception)
-    return !*out;
-  mxDestroyArray(exception);
-  return true;
+  mxArray *result = nullptr;
+  mxArray *exception = mexCallMATLABWithTrap(1, &result, nin, in, name);
+  if (exception) {
+    mxDestroyArray(exception);
+    return true;
+  }
+  if (!result)
+    return true;
+  *out = own_copy(result);
+  mxDestroyArray(result);
+  return false;
 }
 
 void print_notice(const char *text)

@@ -16,7 +16,6 @@
 #include <octave/interpreter.h>
 #include <octave/oct-map.h>
 #include <octave/ov-struct.h>
-#include <octave/ov-bool-mat.h>
 #include <octave/ov-re-mat.h>
 #include <octave/parse.h>
 #include <octave/pt-eval.h>
@@ -331,15 +330,29 @@ val new_doubles(int ndims, const size_t *dims, double **data)
   return octave_value(new octave_matrix(a));
 }
 
+// Octave exports no way to wrap a logical array unnarrowed, as the double
+// array is wrapped above: its value class is not part of the library's
+// interface in every release. The array waits here while the caller fills
+// it, and done_numbers makes its value; no decode step comes between the
+// two.
+namespace {
+boolNDArray filling_logicals;
+}
+
 val new_logicals(int ndims, const size_t *dims, logical **data)
 {
-  boolNDArray a = ndims == 2 ? array_of<boolNDArray>(dims[0], dims[1]) : boolNDArray(dims_of(ndims, dims));
-  *data = a.fortran_vec();
-  return octave_value(new octave_bool_matrix(a));
+  filling_logicals = ndims == 2 ? array_of<boolNDArray>(dims[0], dims[1]) : boolNDArray(dims_of(ndims, dims));
+  *data = filling_logicals.fortran_vec();
+  return octave_value();
 }
 
 void done_numbers(val &v)
 {
+  if (!v.is_defined()) {
+    v = octave_value(filling_logicals);
+    filling_logicals = boolNDArray();
+    return;
+  }
   v.maybe_mutate();
 }
 

@@ -2,9 +2,9 @@
 // library's strtod, which rounds correctly: for texts of the JSON number
 // grammar, the same double bit for bit, an infinity beyond the largest double
 // and a zero below the smallest; for the words NaN and Inf in their
-// spellings and Infinity, their values; for every other text, no value. The
-// mended reading (both builds) gives a value only for the grammar's numbers
-// beyond the doubles and for Infinity. numbers_compare and the in-process
+// spellings and Infinity in any case, their values; for every other text, no
+// value. The mended reading (both builds) gives a value only for the
+// grammar's numbers beyond the doubles or rounding to zero, and for Infinity. numbers_compare and the in-process
 // fuzzing target share it.
 #include "reference.h"
 
@@ -72,18 +72,21 @@ bool expected(const std::string &t, double *out)
     c = c >= 'A' && c <= 'Z' ? c + 32 : c;
   if (w == "NaN")
     *out = std::copysign(NAN, s);
-  else if (lower == "inf" || w == "Infinity")
+  else if (lower == "inf" || lower == "infinity")
     *out = s * INFINITY;
   else
     return false;
   return true;
 }
 
-// The mended reading: the grammar's numbers beyond the doubles, Infinity.
+// The mended reading: the grammar's numbers beyond the doubles or rounding
+// to zero, Infinity.
 bool expected_mended(const std::string &t, double *out)
 {
   double d;
-  if (!expected(t, &d) || !std::isinf(d) || (!json_number(t) && t.find("Infinity") == std::string::npos))
+  if (!expected(t, &d))
+    return false;
+  if (json_number(t) ? !std::isinf(d) && d != 0 : !std::isinf(d) || t.size() < 8)  // Inf, not Infinity
     return false;
   *out = d;
   return true;
