@@ -1,6 +1,6 @@
 # Builds the module with the interpreter's own tool; `make test` and
 # `make demo` first install whatever the machine is missing. `make bench`
-# and `make bench-shapes` time varkel beside jsondecode; `make diff-long` compares varkel with
+# `make bench-shapes` and `make bench-real` time varkel beside jsondecode; `make diff-long` compares varkel with
 # varkel_reference on COUNT random texts from seed SEED (default: the clock).
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
@@ -20,8 +20,8 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps octave-version demo test bench bench-shapes bench-orders diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
-  fuzz-cov fuzz-replay
+.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders diff-long dist test-package \
+  clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -164,6 +164,16 @@ bench-shapes:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_shapes('$(OCTAVE)')"
+
+# The real documents of data/real/ (data/README.md says where each comes
+# from), unpacked into build/real/, varkel beside jsondecode; DOCS (a regular
+# expression on the file names) chooses a part, and SPREAD=1 times the
+# spread of repeated runs instead.
+bench-real:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all
+	@DOCS='$(DOCS)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
+	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
 
 # A glTF-like model whose arrays of keys hold objects of the same keys in
 # other orders, and the same model in one order, varkel beside jsondecode.

@@ -246,18 +246,11 @@ function target(rows, limit, what, value)
   if nargin < 4
     value = [rows.ratio];
   end
-  [worst, k] = max(value ./ limit);  % NaN (errors) counts as missed
-  over = nnz(~(value <= limit));
-  if over
-    verdict = sprintf('MISSED on %d of %d', over, numel(rows));
-  else
-    verdict = sprintf('met on %d', numel(rows));
-  end
-  label = rows(k).shape;
+  labels = {rows.shape};
   if isfield(rows, 'size')
-    label = sprintf('%s %s %s', label, rows(k).size, rows(k).calls);
+    labels = strcat(labels, {' '}, {rows.size}, {' '}, {rows.calls});
   end
-  printf('  %-75s %s; worst %.2f: %s\n', what, verdict, value(k), label);
+  print_target(value, limit, what, labels);
 end
 
 % Time at 10MB over time at 1MB of each shape that has both.
@@ -270,28 +263,6 @@ function grow = growth(rows)
                              'fast', rows(k).varkel_low / one.varkel_low, ...
                              'jsondecode', rows(k).jsondecode / one.jsondecode);
     end
-  end
-end
-
-function s = time_text(t)
-  if isnan(t)
-    s = '';
-  elseif t < 1e-3
-    s = sprintf('%.1f us', t * 1e6);
-  elseif t < 1
-    s = sprintf('%.2f ms', t * 1e3);
-  else
-    s = sprintf('%.3f s', t);
-  end
-end
-
-function s = bytes_text(b)
-  if b < 2^10
-    s = sprintf('%d B', b);
-  elseif b < 2^20
-    s = sprintf('%.1f kB', b / 2^10);
-  else
-    s = sprintf('%.1f MB', b / 2^20);
   end
 end
 

@@ -1,8 +1,8 @@
 ## Texts made only of JSON values (and the words NaN, Inf and Infinity,
 ## which the module reads itself) are converted without the interpreter:
 ## varkel calls none of "str2double", "cell2mat" and "permute" on the
-## suite's texts that jsondecode reads, the documents of data/ (those of
-## data/real/ too, when it is there) and random texts.
+## suite's texts that jsondecode reads, the documents of data/ and of
+## data/real/, and random texts.
 
 %!function check(texts, names)
 %!  ## Only the texts that jsondecode reads count.
@@ -37,22 +37,11 @@
 %! texts = unique(texts);
 %! check(texts, texts);
 
-## The documents of data/, and of data/real/, compressed or not.
+## The documents of data/, and those of data/real/ as real_documents
+## unpacks them.
 %!test
-%! root = fullfile(fileparts(which('decode')), '..', 'data');
-%! files = [glob(fullfile(root, '*', '*.json')); glob(fullfile(root, 'real', '*.json.gz'));
-%!          glob(fullfile(root, 'real', '*.json.xz'))];
-%! texts = cell(size(files));
-%! for k = 1:numel(files)
-%!   if regexp(files{k}, '\.json$')
-%!     texts{k} = fileread(files{k});
-%!   else
-%!     tool = {'gzip', 'xz'}{1 + ! isempty(regexp(files{k}, '\.xz$'))};
-%!     [status, texts{k}] = system(sprintf('%s -dc "%s"', tool, files{k}));
-%!     assert(status, 0);
-%!   end
-%! end
-%! check(texts, files);
+%! files = [glob(fullfile(fileparts(which('decode')), '..', 'data', '*', '*.json')); real_documents()'];
+%! check(cellfun(@fileread, files, 'UniformOutput', false), files);
 
 ## Random texts, each one given again by random_json(seed).
 %!test
