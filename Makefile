@@ -20,8 +20,8 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps octave-version demo test bench bench-shapes bench-real diff-long dist test-package clean sanitize test-sanitize \
-  fuzz soak big fuzz-cov fuzz-replay test-fresh test-fresh-all
+.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders diff-long dist test-package \
+  clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -147,6 +147,7 @@ test-package: deps
 # `make demo` and `make test` as root on a bare Debian system of RELEASE
 # (bullseye, bookworm, trixie, sid, or 11, 12, 13, unstable), from a clone
 # of the commit at HEAD; test-fresh-all takes the four in turn.
+.PHONY: test-fresh test-fresh-all
 test-fresh:
 	@bash scripts/test_fresh.sh $(RELEASE)
 
@@ -183,6 +184,12 @@ bench-real:
 	@$(MAKE) --no-print-directory all
 	@DOCS='$(DOCS)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
 	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
+
+# A glTF-like model whose arrays of keys hold objects of the same keys in
+# other orders, and the same model in one order, varkel beside jsondecode.
+bench-orders:
+	@$(MAKE) --no-print-directory all
+	@$(RUN) --eval "addpath('$(CURDIR)/bench'); key_orders('$(CURDIR)/build')"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

@@ -2,8 +2,9 @@ function text = random_json(seed)
   % Returns a small random JSON text, the same one for the same SEED (a whole
   % number from 0 to 2^32 - 1). The texts mix nested objects and arrays; arrays
   % shaped as vectors, matrices and 3-D and 4-D arrays of numbers, booleans,
-  % nulls or like objects, some with one sub-array of another length or one
-  % unlike element; long arrays of numbers of every form, broken off now and
+  % nulls or like objects (their keys in other orders now and then, or one
+  % of them again), some with one sub-array of another length or one unlike
+  % element; long arrays of numbers of every form, broken off now and
   % then; empty arrays and objects; keys that need renaming or that
   % give the same field name; unquoted keys and values; string escapes and
   % bytes >= 0x80; unrecognised backslash escapes in unquoted text; the number
@@ -136,7 +137,8 @@ function text = shaped(depth)
   kind = pick({'number', 'number', 'number', 'bool', 'object', 'object', 'string', 'any', 'empty'});
   keys = {};
   if strcmp(kind, 'object')
-    keys = unique(pick_keys(roll(3)), 'stable');
+    % now and then more keys than are looked up one by one
+    keys = unique(pick_keys(pick([roll(3) roll(3) roll(3) 8 + roll(5)])), 'stable');
   end
   text = nested(dims, kind, keys, depth);
 end
@@ -178,6 +180,11 @@ function text = shaped_leaf(kind, keys, depth)
       end
       if rand() < 0.05
         keys{roll(numel(keys))} = key();
+      end
+      if rand() < 0.05
+        % a member again, or a twin of it, at any place
+        at = roll(numel(keys) + 1);
+        keys = [keys(1:at - 1), {twin(keys{roll(numel(keys))})}, keys(at:end)];
       end
       values = cell(1, numel(keys));
       for k = 1:numel(keys)

@@ -51,6 +51,39 @@
 %! ## field order follows the first element
 %! assert(fieldnames(varkel('[{"a": 1, "b": 2}, {"b": 3, "a": 4}]')), {'a'; 'b'});
 
+## Objects of the same names in other orders: joined in element 0's field
+## order, each value placed by name, in an array alone, from inner arrays
+## whose own first orders differ and with a repeated name; where they are not
+## joined, each keeps its own order. jsonencode shows the field orders.
+%!test
+%! dup = sprintf('warning: Duplicate key.\n');
+%! s = @(varargin) struct(varargin{:});
+%! cases = {
+%!   '[{"a": 1, "b": 2, "c": 3}, {"c": 6, "a": 4, "b": 5}, {"b": 8, "c": 9, "a": 7}]', ...
+%!     s('a', {1; 4; 7}, 'b', {2; 5; 8}, 'c', {3; 6; 9}), ''
+%!   '[[{"a": 1, "b": 2}, {"b": 4, "a": 3}], [{"b": 6, "a": 5}, {"a": 7, "b": 8}]]', ...
+%!     s('a', {1; 3; 5; 7}, 'b', {2; 4; 6; 8}), ''
+%!   '[[{"b": 2, "a": 1}], [{"a": 3, "b": 4}]]', s('b', {2; 4}, 'a', {1; 3}), ''
+%!   '[[[{"b": 2, "a": 1}]], [[{"a": 3, "b": 4}]]]', s('b', {2; 4}, 'a', {1; 3}), ''
+%!   '[{"a": [1, 2], "b": {"c": 1, "d": 2}}, {"b": {"d": 3, "c": 4}, "a": [3, 4]}]', ...
+%!     s('a', {[1; 2]; [3; 4]}, 'b', {s('c', 1, 'd', 2); s('d', 3, 'c', 4)}), ''
+%!   '[{"a": 1, "b": 2}, {"b": 3, "a": 4, "b": 5}]', s('a', {1; 4}, 'b', {2; 5}), dup
+%!   '[{"a": 1, "a": 2, "b": 3}, {"b": 4, "a": 5}]', s('a', {2; 5}, 'b', {3; 4}), dup
+%!   '[{"a": 1, "b": 2}, {"b": 3, "a b": 4, "aB": 5}]', {s('a', 1, 'b', 2); s('b', 3, 'aB', 5)}, dup
+%!   '[{"a": 1, "b": 2}, {"b": 3, "b": 4}]', {s('a', 1, 'b', 2); s('b', 4)}, dup
+%!   '[{"a": 1, "b": 2}, {"b": 3, "a": 4}, {"a": 5, "c": 6}]', ...
+%!     {s('a', 1, 'b', 2); s('b', 3, 'a', 4); s('a', 5, 'c', 6)}, ''
+%!   '[{"a": 1, "b": 2}, {"b": 3, "a": 4}, [5]]', {s('a', 1, 'b', 2); s('b', 3, 'a', 4); 5}, ''
+%! };
+%! keys = arrayfun(@(f) sprintf('"k%d": %d', f, f), 1:12, 'UniformOutput', false);
+%! cases(end + 1, :) = {['[{' strjoin(keys, ',') '}, {' strjoin(fliplr(keys), ',') '}]'], ...
+%!                      cell2struct(num2cell(repmat(1:12, 2, 1)'), strsplit(sprintf('k%d ', 1:12))(1:12), 1), ''};
+%! for k = 1:rows(cases)
+%!   [v, printed] = decode(cases{k, 1});
+%!   assert(strcmp(class(v), class(cases{k, 2})) && isequal(size(v), size(cases{k, 2})) && isequal(v, cases{k, 2}) ...
+%!          && strcmp(jsonencode(v), jsonencode(cases{k, 2})) && strcmp(printed, cases{k, 3}), '%s', cases{k, 1});
+%! end
+
 ## A failing cell2mat prints its notice once per array, and the value stays
 ## the (possibly reshaped) cell array; a failing permute ends the call. varkel
 ## calls them only for what it does not join itself: sparse numbers, which a

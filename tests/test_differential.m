@@ -82,9 +82,16 @@
 %! texts = arrayfun(@random_json, seeds, 'UniformOutput', false);
 %! check(texts, arrayfun(@(s) sprintf('random_json(%d)', s), seeds, 'UniformOutput', false));
 
+%!function text = turned_row(i, kind, order)
+%!  ## A row of the long arrays, its members id, v and w in the given order.
+%!  m = {sprintf('"id": %d', i), ['"v": ' sprintf(kind, i)], ['"w": ' ifelse(mod(i, 7) == 0, '"t"', 'false')]};
+%!  text = ['{' strjoin(m(order), ', ') '}'];
+%!endfunction
+
 ## Long arrays of like objects, which are built field by field, and objects
 ## of many members: every kind of value in a field, fields of mixed kinds, an
-## element that differs at some row, and repeated names.
+## element that differs at some row, the same names in other orders, and
+## repeated names.
 %!test
 %! kinds = {'%d', '"s%d"', '%d.5', 'true', 'false', 'null', '""', '[%d, 1]', '{"q": %d}', 'NaN', ...
 %!          '"a\\n%d\\u00e9"', '1\\x', '-0', '1e-400'};
@@ -103,6 +110,28 @@
 %!   members = arrayfun(@(i) sprintf(['"k%d": ' kinds{k}], mod(i, 90), i), 1:100, 'UniformOutput', false);
 %!   texts{end + 1} = ['{' strjoin(members, ',') '}'];
 %! end
+%! ## the same names in every order: all rows, with one that differs or
+%! ## repeats a name, and split in two arrays whose first orders differ
+%! orders = perms(1:3);
+%! for k = 1:numel(kinds)
+%!   turned = arrayfun(@(i) turned_row(i, kinds{k}, orders(mod(i, 6) + 1, :)), 1:70, 'UniformOutput', false);
+%!   texts{end + 1} = ['[' strjoin(turned, ',') ']'];
+%!   texts{end + 1} = ['[[' strjoin(turned(1:35), ',') '],[' strjoin(turned(36:70), ',') ']]'];
+%!   odd = turned;
+%!   odd{k + 40} = strrep(odd{k + 40}, '"w"', '"x"');
+%!   texts{end + 1} = ['[' strjoin(odd, ',') ']'];
+%!   odd = turned;
+%!   odd{k + 20} = regexprep(odd{k + 20}, '}$', ', "id": 0}');
+%!   texts{end + 1} = ['[' strjoin(odd, ',') ']'];
+%!   odd{k + 20} = regexprep(turned{k + 20}, '^{', '{"w": 0, ');
+%!   texts{end + 1} = ['[' strjoin(odd, ',') ']'];
+%! end
+%! ## twelve names, which are looked up by hash, in other orders
+%! wide = arrayfun(@(i) ['{' strjoin(arrayfun(@(f) sprintf('"k%d": %d', f, i * f), circshift(1:12, i * (mod(i, 3) > 0)), ...
+%!                                           'UniformOutput', false), ',') '}'], 1:70, 'UniformOutput', false);
+%! texts{end + 1} = ['[' strjoin(wide, ',') ']'];
+%! wide{30} = strrep(wide{30}, '"k5"', '"k7"');
+%! texts{end + 1} = ['[' strjoin(wide, ',') ']'];
 %! rows = arrayfun(@(i) row(i, 1), 1:70, 'UniformOutput', false);
 %! texts{end + 1} = ['[' strrep(rows{1}, '"w"', '"id"') ',' strjoin(rows(2:end), ',') ']'];
 %! texts{end + 1} = ['[' strjoin(repmat({'{}'}, 1, 70), ',') ']'];

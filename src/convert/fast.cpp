@@ -152,7 +152,7 @@ int find_member(const members *m, const char *name, uint64_t *slot)
 {
   if (m->slots.empty()) {
     for (int i = 0; i < m->count; ++i)
-      if (m->names[i] && !strcmp(m->names[i], name))
+      if (m->names[i] && (m->names[i] == name || !strcmp(m->names[i], name)))
         return i;
     return -1;
   }
@@ -222,9 +222,19 @@ val finish_members(members *m)
   return new_struct(1, n, m->names.data(), m->values.data());
 }
 
+// The indices of the names, in the order of the names.
+std::vector<int> by_name(const std::vector<const char *> &names)
+{
+  std::vector<int> order(names.size());
+  for (size_t f = 0; f < order.size(); ++f)
+    order[f] = f;
+  std::sort(order.begin(), order.end(), [&names](int a, int b) { return strcmp(names[a], names[b]) < 0; });
+  return order;
+}
+
 // Structures joined as "cell2mat" joins columns of them, stacked downwards,
-// when every element names its fields in element 0's order; one column
-// alone is itself.
+// with element 0's field order, the other elements' values placed by name;
+// one column alone is itself.
 bool join_structs(val *elems, size_t n, val *mx)
 {
   size_t dims[2];
@@ -239,16 +249,26 @@ bool join_structs(val *elems, size_t n, val *mx)
   }
   std::vector<const char *> names = names_of(elems[0], false);
   int nf = names.size();
-  for (size_t i = 1; i < n; ++i)
-    if (!same_names(elems[i], names))
-      return false;
   size_t rows = dims[0], total = n * rows;
   std::vector<val> vals(total * nf), part(rows * nf);
+  std::vector<int> order, at(nf);  // element 0's fields by name, once needed; where they stand
   for (size_t i = 0; i < n; ++i) {
+    bool same = i == 0 || same_names(elems[i], names);
+    if (!same) {
+      // The same names in the order of the names pair element 0's fields
+      // with the element's.
+      if (order.empty())
+        order = by_name(names);
+      std::vector<int> el_order = by_name(names_of(elems[i], false));
+      for (int s = 0; s < nf; ++s)
+        at[order[s]] = el_order[s];
+    }
     take_fields(elems[i], part.data());
-    for (int f = 0; f < nf; ++f)
+    for (int f = 0; f < nf; ++f) {
+      int g = same ? f : at[f];
       for (size_t r = 0; r < rows; ++r)
-        vals[f * total + i * rows + r] = part[f * rows + r];
+        vals[f * total + i * rows + r] = part[g * rows + r];
+    }
   }
   *mx = new_struct(total, nf, names.data(), vals.data());
   for (size_t i = 0; i < n; ++i)
@@ -518,19 +538,26 @@ int fast_object(char *js, jsmntok_t *tok, val *mx)
   return j + 1;
 }
 
-// [{...}, {...}, ...] whose objects give the same field names in the same
-// order is the N x 1 structure array that joining them gives; its values
-// are converted field by field into columns. At the first element that
-// differs, or a repeated name in element 0, the rows made so far become 1x1
-// structures in elems, that element is converted as an object of its own,
-// and the answer is false: the caller goes on element by element from *n,
-// the elements so far having taken *j tokens.
+// [{...}, {...}, ...] whose objects give the same field names, in any
+// order, is the N x 1 structure array that joining them gives: element 0's
+// field order, each element's values placed by name. The values are
+// converted field by field into columns. At the first element whose names
+// differ, or a repeated name, the rows made so far become 1x1 structures in
+// elems, each with its own field order, that element is converted as an
+// object of its own, and the answer is false: the caller goes on element by
+// element from *n, the elements so far having taken *j tokens.
 bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
 {
   size_t rows = tok->size;
   int nf = tok[1].size;
   members seen(nf);
   std::vector<val> cols(rows * nf);  // field-major
+  // For a row in another order, the column of each of its members; for
+  // every such row, those columns are kept in `orders`, from
+  // (order_of[row] - 1) * nf on. Rows in element 0's order have 0 there.
+  scratch<int, linear_members> at(nf);
+  std::vector<int> orders;
+  std::vector<size_t> order_of, filled;  // filled[column]: the row + 1 that last put it
   size_t i = 0;
   *j = 0;
   for (; i < rows; ++i) {
@@ -541,18 +568,37 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       break;
     }
     int k = 0, f = 0;
+    bool in_order = true;
     for (; f < nf; ++f) {
       const char *field = key_name(js, el + k + 1);
       ++k;
       uint64_t slot = 0;
-      bool differs = i == 0 ? find_member(&seen, field, &slot) >= 0
-                            : field != seen.names[f] && strcmp(field, seen.names[f]) != 0;
+      int to = f;
+      bool differs = false;
+      if (i == 0) {
+        differs = find_member(&seen, field, &slot) >= 0;
+      } else if (!in_order || (field != seen.names[f] && strcmp(field, seen.names[f]) != 0)) {
+        if (in_order) {
+          if (filled.empty()) {
+            filled.assign(nf, 0);
+            order_of.assign(rows, 0);
+          }
+          for (int g = 0; g < f; ++g) {
+            at[g] = g;
+            filled[g] = i + 1;
+          }
+          in_order = false;
+        }
+        to = find_member(&seen, field, &slot);
+        differs = to < 0 || filled[to] == i + 1;
+      }
       if (differs) {
         // Finish this element as an object of its own, from this member on.
         members m(nf);
         for (int g = 0; g < f; ++g) {
-          find_member(&m, seen.names[g], &slot);
-          put_member(&m, seen.names[g], slot, cols[g * rows + i]);
+          int c = in_order ? g : at[g];
+          find_member(&m, seen.names[c], &slot);
+          put_member(&m, seen.names[c], slot, cols[c * rows + i]);
         }
         k += add_member(js, el + k + 1, field, &m);
         k = add_members(js, el, f + 1, k, &m);
@@ -561,11 +607,19 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       }
       if (i == 0)
         put_member(&seen, field, slot, val());
-      k += create_struct(js, el + k + 1, &cols[f * rows + i]);
+      if (!in_order) {
+        at[f] = to;
+        filled[to] = i + 1;
+      }
+      k += create_struct(js, el + k + 1, &cols[to * rows + i]);
     }
     *j += k + 1;
     if (f < nf)
       break;
+    if (!in_order) {
+      order_of[i] = orders.size() / nf + 1;
+      orders.insert(orders.end(), at.data(), at.data() + nf);
+    }
   }
   if (i == rows) {
     tokens_done(tok, false);
@@ -573,18 +627,22 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     return true;
   }
   std::vector<val> row(nf);
+  std::vector<const char *> names(nf);
   for (size_t r = 0; r < i; ++r) {
-    for (int f = 0; f < nf; ++f)
-      row[f] = cols[f * rows + r];
-    elems[r] = new_struct(1, nf, seen.names.data(), row.data());
+    const int *c = !order_of.empty() && order_of[r] ? &orders[(order_of[r] - 1) * nf] : nullptr;
+    for (int f = 0; f < nf; ++f) {
+      int g = c ? c[f] : f;
+      names[f] = seen.names[g];
+      row[f] = cols[g * rows + r];
+    }
+    elems[r] = new_struct(1, nf, names.data(), row.data());
   }
   *n = i + 1;
   return false;
 }
 
 // Joins elements that passed the uniformity test as the interpreter would;
-// false where it leaves them to "cell2mat": sparse numbers,
-// structures whose fields stand in other orders.
+// false where it leaves them to "cell2mat": sparse numbers.
 bool join_elements(val *elems, size_t n, val *mx)
 {
   if (n == 0)
