@@ -717,7 +717,7 @@ void *mem_realloc(void *p, size_t bytes)
     void *q = mem_alloc(bytes);
     if (!q)
       return nullptr;
-    memcpy(q, p, b->bytes - header);
+    memcpy(q, p, std::min(b->bytes - header, bytes));
     mem_free(p);
     return q;
   }
