@@ -20,8 +20,8 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders diff-long dist test-package \
-  clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
+.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders bench-steady diff-long dist \
+  test-package clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
@@ -190,6 +190,13 @@ bench-real:
 bench-orders:
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "addpath('$(CURDIR)/bench'); key_orders('$(CURDIR)/build')"
+
+# How much each document's time moves from run to run in one process, with
+# other documents decoded in between, varkel beside jsondecode; ROUNDS runs
+# of each (default 21).
+bench-steady: deps
+	@$(MAKE) --no-print-directory all
+	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); steady($(or $(ROUNDS),21))"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

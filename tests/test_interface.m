@@ -82,3 +82,20 @@
 %!   [~, ~, err] = decode(text{1});
 %!   assert(err, 'Invalid or incomplete JSON.');
 %! end
+
+## Each decode takes the memory for its tokens, numbers and copy of the
+## text where the one before left it: texts whose blocks are from under a
+## kilobyte to past 8 MB, larger and smaller in turn, each give their values,
+## and so does a text that ends in an error between them.
+%!test
+%! for n = [3 60 5000 200 4.5e5 40 2e5 2e4 7 4.5e5 1]
+%!   words = repmat({'ab'}, n, 1);
+%!   words(1:3:end) = {'c d'};
+%!   text = sprintf('{"n": [%s], "s": [%s], "o": [%s]}', sprintf('%d,', 1:n)(1:end - 1), ...
+%!                  strjoin(strcat('"', words, '"'), ','), strjoin(repmat({'{"k": 1}'}, 1, min(n, 500)), ','));
+%!   v = varkel(text);
+%!   assert(isequal(v.n, (1:n)') && isequal(v.s, words) && isequal(size(v.o), [min(n, 500) 1]) && all([v.o.k] == 1), ...
+%!          'n = %d', n);
+%!   [~, ~, err] = decode([text(1:end - 1) ',']);
+%!   assert(err, 'Invalid or incomplete JSON.');
+%! end

@@ -88,7 +88,7 @@ struct known_names {
   ~known_names();
   known_names *outer;
   size_t text_bytes;  // which sizes the slots, made at the first key
-  std::vector<std::pair<uint64_t, const char *>> slots;  // by hash of the key
+  std::vector<std::pair<uint64_t, const char *>, host_memory<std::pair<uint64_t, const char *>>> slots;  // by hash of the key
   recurrence keys;  // whether remembering them pays
 };
 const char **known_name(const char *js, const jsmntok_t *key);

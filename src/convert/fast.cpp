@@ -82,7 +82,7 @@ const char **known_name(const char *js, const jsmntok_t *key)
   uint64_t w = 0;
   memcpy(&w, s + i, n - i);
   h = mix(h ^ w);
-  std::vector<std::pair<uint64_t, const char *>> &slots = known->slots;
+  auto &slots = known->slots;
   if (slots.empty()) {
     // One slot for every 16 bytes of text: a key with its quotes, colon
     // and value seldom takes fewer.
@@ -130,7 +130,7 @@ struct members {
   scratch<val, linear_members> values;
   // The hash's high half and member index + 1, or 0 for a free slot: a
   // probe reads a name only when the halves agree.
-  std::vector<uint64_t> slots;
+  std::vector<uint64_t, host_memory<uint64_t>> slots;
   uint64_t seed = 0;
 };
 
@@ -212,7 +212,7 @@ int add_members(char *js, jsmntok_t *tok, int i, int j, members *m)
 val finish_members(members *m)
 {
   // The names' slots go before the structure holds them all.
-  std::vector<uint64_t>().swap(m->slots);
+  decltype(m->slots)().swap(m->slots);
   int n = 0;
   for (int i = 0; i < m->count; ++i)
     if (m->names[i]) {

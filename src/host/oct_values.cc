@@ -54,8 +54,8 @@ struct shared_text {
 // up and tears down thus grows with its text and with what it shares.
 template <typename entry>
 struct cache {
-  std::vector<uint32_t> slots;  // entry index + 1, or 0 for a free slot
-  std::vector<entry> entries;
+  std::vector<uint32_t, host_memory<uint32_t>> slots;  // entry index + 1, or 0 for a free slot
+  std::vector<entry, host_memory<entry>> entries;
 
   // The entry of hash h; *fresh tells whether it must be (re)made.
   entry &at(uint64_t h, size_t text_bytes, size_t per_slot, size_t most, bool *fresh)
@@ -114,10 +114,18 @@ bool short_decode()
   return scope->text_bytes < sharing_text;
 }
 
+// Eight bytes a step, each step's bits spread over all of them; the bytes
+// after the last count as zeros, and the length keeps the names of a list
+// apart (["ab", "c"] from ["a", "bc"]).
 uint64_t hash_of(const char *s, size_t n, uint64_t h = 0xcbf29ce484222325ULL)
 {
-  for (size_t i = 0; i < n; ++i)
-    h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ULL;
+  h ^= n;
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t w = 0;
+    memcpy(&w, s + i, n - i < 8 ? n - i : 8);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+  }
   return h;
 }
 
@@ -158,9 +166,9 @@ octave_fields fields_of(int nf, const char *const *names)
     return new_fields(nf, names);
   // The names are compared after the hash, unless they are the very ones
   // that the list was last asked for with, as remembered keys give them.
-  uint64_t h = hash_of(nullptr, 0);
+  uint64_t h = nf;
   for (int f = 0; f < nf; ++f)
-    h = hash_of(names[f], strlen(names[f]) + 1, h);
+    h = hash_of(names[f], strlen(names[f]), h);
   h = spread(h);
   bool fresh;
   shared_fields &list = shared().lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
@@ -546,18 +554,24 @@ void interrupt_point()
   octave_quit();
 }
 
-// Memory for the text, the tokens and the numbers read with them. On Linux
-// a block of 8 MB or more (the room reserved for a large text's tokens and
-// numbers), or one that grows past that, has pages of its own, huge pages
-// where the system allows them: it is filled a page at a time as it is
-// used, grows without being copied, where the heap would copy it at every
-// doubling, and its pages come two megabytes at a time. Smaller blocks stay
-// on the heap, whose freed blocks the next decode finds warm.
+// Memory for the text, the tokens, the numbers read with them and the
+// tables of a decode. The heap merges every small block that the previous
+// result left free at the first request of a kilobyte or more, at a cost
+// that depends on what the session decoded before: on Linux a block of a
+// kilobyte up to `kept_room` has pages of its own instead, and stays mapped
+// when freed, up to `kept_most` of such blocks, for the next decode's,
+// whose pages are then there already (fresh ones would cost a fault each).
+// Larger blocks come from the heap, whose freed blocks the next decode
+// finds warm and whose memory the values reuse once the tokens are let go;
+// from 8 MB (the room reserved for a large text's tokens and numbers) they
+// have pages of their own again, huge pages where the system allows them,
+// and grow without being copied, where the heap would copy them at every
+// doubling.
 namespace {
 
 struct block {
   size_t bytes;  // with this header
-  bool mapped;
+  size_t room;   // bytes mapped, 0 for a block on the heap
   alignas(std::max_align_t) char data[1];  // the caller's part
 };
 
@@ -569,23 +583,77 @@ block *block_of(void *p)
 }
 
 #ifdef __linux__
-const size_t own_pages = 8 << 20;
+const size_t own_pages = 1024, kept_room = 256 << 10, kept_most = 2 << 20, large_block = 8 << 20;
 
-// The block moved to pages of its own, or grown there; null when the
-// system has no room.
-block *map(block *b, size_t total)
+// The kept blocks, given back when the module is unloaded.
+struct kept_blocks {
+  block *at[12] = {};
+  size_t room = 0;  // theirs together
+  ~kept_blocks()
+  {
+    for (block *b : at)
+      if (b)
+        munmap(b, b->room);
+  }
+} kept;
+
+// Whether a block of total bytes has pages of its own.
+bool mapped(size_t total)
 {
-  bool moving = !b->mapped;
-  void *q = moving ? mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                   : mremap(b, b->bytes, total, MREMAP_MAYMOVE);
+  return (total >= own_pages && total <= kept_room) || total >= large_block;
+}
+
+size_t pages_for(size_t total)
+{
+  return (total + 4095) & ~size_t(4095);
+}
+
+// A block of pages of its own with room for total bytes: for a small one
+// the smallest kept block that has it; null when the system has no room.
+block *map(size_t total)
+{
+  if (total <= kept_room) {
+    block **best = nullptr;
+    for (block *&k : kept.at)
+      if (k && k->room >= total && (!best || k->room < (*best)->room))
+        best = &k;
+    if (best) {
+      block *b = *best;
+      *best = nullptr;
+      kept.room -= b->room;
+      return b;
+    }
+  }
+  size_t room = pages_for(total);
+  void *q = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (q == MAP_FAILED)
     return nullptr;
-  madvise(q, total, MADV_HUGEPAGE);
-  if (moving) {
-    memcpy(q, b, b->bytes);
-    std::free(b);
+  if (room >= large_block)
+    madvise(q, room, MADV_HUGEPAGE);
+  block *b = static_cast<block *>(q);
+  b->room = room;
+  return b;
+}
+
+// A small block is kept where there is a free place and room left, else in
+// the place of the smallest kept one if that is smaller, which goes back to
+// the system instead; a large one goes back.
+void unmap(block *b)
+{
+  if (b->room <= kept_room) {
+    block **least = nullptr;
+    for (block *&k : kept.at)
+      if (!k || !least || (*least && k->room < (*least)->room))
+        least = &k;
+    size_t out = *least ? (*least)->room : 0;
+    if (out < b->room && kept.room - out + b->room <= kept_most) {
+      kept.room += b->room - out;
+      std::swap(*least, b);
+      if (!b)
+        return;
+    }
   }
-  return static_cast<block *>(q);
+  munmap(b, b->room);
 }
 #endif
 
@@ -594,23 +662,20 @@ block *map(block *b, size_t total)
 void *mem_alloc(size_t bytes)
 {
   size_t total = header + bytes;
+  block *b;
 #ifdef __linux__
-  if (total >= own_pages) {
-    void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (q == MAP_FAILED)
-      return nullptr;
-    madvise(q, total, MADV_HUGEPAGE);
-    block *b = static_cast<block *>(q);
-    b->bytes = total;
-    b->mapped = true;
-    return b->data;
-  }
+  if (mapped(total))
+    b = map(total);
+  else
 #endif
-  block *b = static_cast<block *>(std::malloc(total));
+  {
+    b = static_cast<block *>(std::malloc(total));
+    if (b)
+      b->room = 0;
+  }
   if (!b)
     return nullptr;
   b->bytes = total;
-  b->mapped = false;
   return b->data;
 }
 
@@ -620,8 +685,8 @@ void mem_free(void *p)
     return;
   block *b = block_of(p);
 #ifdef __linux__
-  if (b->mapped) {
-    munmap(b, b->bytes);
+  if (b->room) {
+    unmap(b);
     return;
   }
 #endif
@@ -633,16 +698,33 @@ void *mem_realloc(void *p, size_t bytes)
   block *b = block_of(p);
   size_t total = header + bytes;
 #ifdef __linux__
-  if (b->mapped || total >= own_pages)
-    b = map(b, total);
-  else
+  if (b->room >= total) {
+    b->bytes = total;
+    return b->data;
+  }
+  if (b->room > kept_room) {
+    size_t room = pages_for(total);
+    void *q = mremap(b, b->room, room, MREMAP_MAYMOVE);
+    if (q == MAP_FAILED)
+      return nullptr;
+    madvise(q, room, MADV_HUGEPAGE);
+    b = static_cast<block *>(q);
+    b->room = room;
+    b->bytes = total;
+    return b->data;
+  }
+  if (b->room || mapped(total)) {
+    void *q = mem_alloc(bytes);
+    if (!q)
+      return nullptr;
+    memcpy(q, p, std::min(b->bytes - header, bytes));
+    mem_free(p);
+    return q;
+  }
 #endif
-    b = static_cast<block *>(std::realloc(b, total));
+  b = static_cast<block *>(std::realloc(b, total));
   if (!b)
     return nullptr;
   b->bytes = total;
-#ifdef __linux__
-  b->mapped = total >= own_pages;
-#endif
   return b->data;
 }

@@ -10,6 +10,7 @@
 #define VARKEL_VALUES_H
 
 #include <cstddef>
+#include <new>
 
 #ifdef VARKEL_OCT
 #include <octave/oct.h>
@@ -120,9 +121,31 @@ struct call_scope {
   void *state;  // made when the decode first needs it
 };
 
-// Memory for the text and the tokens; null when exhausted.
+// Memory for the text, the tokens and the tables of one decode; null when
+// exhausted.
 void *mem_alloc(size_t bytes);
 void *mem_realloc(void *p, size_t bytes);
 void mem_free(void *p);
+
+// The same memory for a decode's tables (std::vector<T, host_memory<T>>).
+template <typename T>
+struct host_memory {
+  typedef T value_type;
+  host_memory() = default;
+  template <typename U>
+  host_memory(const host_memory<U> &) {}
+  T *allocate(size_t n)
+  {
+    void *p = mem_alloc(n * sizeof(T));
+    if (!p)
+      throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) { mem_free(p); }
+  template <typename U>
+  bool operator==(const host_memory<U> &) const { return true; }
+  template <typename U>
+  bool operator!=(const host_memory<U> &) const { return false; }
+};
 
 #endif
