@@ -20,7 +20,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps demo test bench bench-shapes diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
+.PHONY: all deps demo test bench bench-shapes bench-floor diff-long dist test-package clean sanitize test-sanitize fuzz soak big \
   fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -161,6 +161,21 @@ bench-shapes:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_shapes('$(OCTAVE)')"
+
+# The floor of building the values: the cheapest way the interpreter's
+# public API builds the value varkel gives, from plain data prepared
+# beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
+# beside varkel and jsondecode on the documents of bench-shapes from 1 MB
+# (SHAPES and SIZES as there) and on those of make bench.
+build/bench/floor_build.oct: bench/floor_build.cc
+	@mkdir -p $(@D)
+	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra" $(MKOCTFILE) -o $@ $<
+
+bench-floor:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
+	  addpath('$(CURDIR)/bench'); run_floor()"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

@@ -27,15 +27,7 @@ function run_shapes(octave)
   end
   started = tic();
   bench_machine();
-  [status, out] = system(sprintf('python3 "%s" --out "%s" --shapes ''%s'' --sizes ''%s''', ...
-                                 fullfile(here, 'shapes.py'), fullfile(build, 'shapes'), ...
-                                 getenv('SHAPES'), sizes));
-  if status ~= 0 || isempty(out)
-    error('run_shapes: bench/shapes.py failed or chose nothing:\n%s', out);
-  end
-  docs = cellfun(@(line) strsplit(line, "\t"), strsplit(strtrim(out), "\n"), 'UniformOutput', false);
-  docs = cell2struct(vertcat(docs{:}), ...
-                     {'shape', 'container', 'kind', 'layout', 'size', 'bytes', 'file', 'expect', 'seq'}, 2);
+  docs = shape_documents(build, getenv('SHAPES'), sizes);
   printf('%d documents of %d shapes (bench/shapes.py --list), ready after %.0f s\n', numel(docs), ...
          numel(unique({docs.shape})), toc(started));
   varkel('[1]');
@@ -270,28 +262,6 @@ function grow = growth(rows)
                              'fast', rows(k).varkel_low / one.varkel_low, ...
                              'jsondecode', rows(k).jsondecode / one.jsondecode);
     end
-  end
-end
-
-function s = time_text(t)
-  if isnan(t)
-    s = '';
-  elseif t < 1e-3
-    s = sprintf('%.1f us', t * 1e6);
-  elseif t < 1
-    s = sprintf('%.2f ms', t * 1e3);
-  else
-    s = sprintf('%.3f s', t);
-  end
-end
-
-function s = bytes_text(b)
-  if b < 2^10
-    s = sprintf('%d B', b);
-  elseif b < 2^20
-    s = sprintf('%.1f kB', b / 2^10);
-  else
-    s = sprintf('%.1f MB', b / 2^20);
   end
 end
 

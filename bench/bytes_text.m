@@ -1,0 +1,10 @@
+function s = bytes_text(b)
+  % A size of B bytes as the benchmarks print it, in B, kB or MB (2^20 bytes).
+  if b < 2^10
+    s = sprintf('%d B', b);
+  elseif b < 2^20
+    s = sprintf('%.1f kB', b / 2^10);
+  else
+    s = sprintf('%.1f MB', b / 2^20);
+  end
+end
