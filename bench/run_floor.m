@@ -6,8 +6,8 @@ function run_floor()
   % bench/shapes.py from 1 MB and those of make bench; in this one process,
   % varkel, jsondecode and the floor build take turns, each starting a round
   % in turn, and the medians of their times are compared; the release of
-  % each value is timed apart. The floor's value is checked first: isequal
-  % to varkel's, and the same classes, sizes, field names in order and bits
+  % each value is timed apart. The floor's value is checked first: isequaln
+  % to varkel's (NaN equal to NaN), and the same classes, sizes, field names in order and bits
   % (floor_build ('same', ...)). SHAPES (a regular expression on the shape
   % names) and SIZES (some of 1MB, 10MB, 20MB) choose a part of the shapes;
   % the documents of make bench come when neither is set. Needs build/ and
@@ -63,8 +63,8 @@ function row = measure(doc)
     v = varkel(text);
     row.values = floor_build('prepare', v);
     w = floor_build();
-    if ~isequal(v, w)
-      row.check = 'the floor''s value is not isequal to varkel''s';
+    if ~isequaln(v, w)
+      row.check = 'the floor''s value is not isequaln to varkel''s';
     elseif ~floor_build('same', w)
       row.check = 'the floor''s value differs from varkel''s in class, size, field order or bits';
     end
