@@ -46,8 +46,8 @@ struct reader {
   const tape &t;
   size_t kind = 0, size = 0, number = 0, byte = 0;
   // Structures with the same names share one field list, made at the first
-  // of them: a list is a tree of strings, which costs three to four times
-  // the structure's own allocations when each makes its own.
+  // of them: a list is a tree of strings, which costs as much as the rest
+  // of a structure of 4 fields, and two to six times that from 30 fields.
   std::vector<octave_fields> fields;
   std::vector<bool> made;
   // The dimensions of the last 2-D array: an array copies the dimensions
@@ -179,8 +179,8 @@ octave_value build(reader &r)
 {
   switch (r.t.kinds[r.kind++]) {
     case k_null:
-      // The 0x0 array of no dimensions of its own: a third cheaper than
-      // Matrix (), whose value is made through the narrowing check.
+      // The 0x0 array wrapped directly: octave_value (Matrix ()) costs as
+      // much or, through its narrowing check, up to a third more.
       return octave_value(new octave_matrix());
     case k_scalar:
       // octave_value (double) and new octave_scalar cost the same.
@@ -203,8 +203,8 @@ octave_value build(reader &r)
     case k_text: {
       // A char array filled by memcpy: octave_value (const char *) and
       // octave_value (std::string) go through a string_vector and a
-      // charMatrix, twice the time of a short text and fifteen times that
-      // of a long one.
+      // charMatrix, one and a half to two times the time of a short text
+      // and fifteen times that of one of 10,000 bytes.
       const dim_vector &dv = get_dims(r);
       char quote = r.t.bytes[r.byte++];
       charNDArray a = filled<charNDArray>(dv, &r.t.bytes[r.byte]);
@@ -236,8 +236,9 @@ octave_value build(reader &r)
       // the elements as scalar maps costs twice as much. Those columns
       // are one array of empty matrices, which a long structure array
       // saves by starting without columns and taking its dimensions from
-      // resize, a no-op on columns of its size (a sixth less in all); a
-      // short one pays more for the resize than for the fill.
+      // resize, a no-op on columns of its size (a sixth less in all from
+      // 1000 elements); one of 10 elements pays more for the resize than
+      // for the fill.
       dim_vector dv = get_dims(r);
       const octave_fields &fields = get_fields(r);
       bool is_long = dv.safe_numel() >= long_structs;
