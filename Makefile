@@ -20,7 +20,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders bench-steady diff-long dist \
+.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders bench-steady bench-floor diff-long dist \
   test-package clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -197,6 +197,21 @@ bench-orders:
 bench-steady: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); steady($(or $(ROUNDS),21))"
+
+# The floor of building the values: the cheapest way the interpreter's
+# public API builds the value varkel gives, from plain data prepared
+# beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
+# beside varkel and jsondecode on the documents of bench-shapes from 1 MB
+# (SHAPES and SIZES as there) and on those of make bench.
+build/bench/floor_build.oct: bench/floor_build.cc
+	@mkdir -p $(@D)
+	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra" $(MKOCTFILE) -o $@ $<
+
+bench-floor:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
+	  addpath('$(CURDIR)/bench'); run_floor()"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all

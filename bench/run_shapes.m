@@ -27,15 +27,7 @@ function run_shapes(octave)
   end
   started = tic();
   bench_machine();
-  [status, out] = system(sprintf('python3 "%s" --out "%s" --shapes ''%s'' --sizes ''%s''', ...
-                                 fullfile(here, 'shapes.py'), fullfile(build, 'shapes'), ...
-                                 getenv('SHAPES'), sizes));
-  if status ~= 0 || isempty(out)
-    error('run_shapes: bench/shapes.py failed or chose nothing:\n%s', out);
-  end
-  docs = cellfun(@(line) strsplit(line, "\t"), strsplit(strtrim(out), "\n"), 'UniformOutput', false);
-  docs = cell2struct(vertcat(docs{:}), ...
-                     {'shape', 'container', 'kind', 'layout', 'size', 'bytes', 'file', 'expect', 'seq'}, 2);
+  docs = shape_documents(build, getenv('SHAPES'), sizes);
   printf('%d documents of %d shapes (bench/shapes.py --list), ready after %.0f s\n', numel(docs), ...
          numel(unique({docs.shape})), toc(started));
   varkel('[1]');

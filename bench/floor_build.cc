@@ -1,0 +1,294 @@
+// The floor of a decode: the cheapest way the interpreter's public value
+// API builds a given value from data already in C++ memory.
+//
+//   n = floor_build ('prepare', v)   flattens V into a tape kept here,
+//                                    untimed; N is the number of values
+//   v = floor_build ()               builds the value again from the tape
+//   same = floor_build ('same', w)   whether W flattens to the same tape:
+//                                    the same kinds of value (classes,
+//                                    quotes, scalars apart from arrays),
+//                                    sizes, field names in order, bits of
+//                                    every double, bytes
+//
+// The tape holds plain C++ data only (kinds, sizes, doubles, bytes, field
+// names), so that a build shares nothing with the value it was made from.
+// Each way kept below was timed against the others in one process, the
+// ways taking turns, on values of a few and of thousands of elements.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <octave/oct.h>
+#include <octave/oct-map.h>
+#include <octave/ov-bool-mat.h>
+#include <octave/ov-re-mat.h>
+#include <octave/ov-struct.h>
+
+namespace {
+
+enum kind : unsigned char { k_null, k_scalar, k_bool, k_doubles, k_logicals, k_text, k_cell, k_struct, k_structs };
+
+struct tape {
+  std::vector<kind> kinds;                   // one a value, in the order of the build
+  std::vector<octave_idx_type> sizes;        // dimensions, preceded by their count; field list numbers
+  std::vector<double> doubles;
+  std::vector<char> bytes;                   // texts and logicals; a text's quote first
+  std::vector<std::vector<std::string>> lists;  // the distinct field lists, names in field order
+};
+
+tape recorded;
+
+// Where a build is in the tape.
+struct reader {
+  explicit reader(const tape &t) : t(t), fields(t.lists.size()), made(t.lists.size()) {}
+  const tape &t;
+  size_t kind = 0, size = 0, number = 0, byte = 0;
+  // Structures with the same names share one field list, made at the first
+  // of them: a list is a tree of strings, which costs as much as the rest
+  // of a structure of 4 fields, and two to six times that from 30 fields.
+  std::vector<octave_fields> fields;
+  std::vector<bool> made;
+  // The dimensions of the last 2-D array: an array copies the dimensions
+  // it is made with, and setting those of one kept here saves making a
+  // dim_vector of its own each time, a quarter of a small array's cost.
+  dim_vector dims;
+};
+
+void put_dims(tape &t, const dim_vector &dv)
+{
+  t.sizes.push_back(dv.ndims());
+  for (int k = 0; k < dv.ndims(); ++k)
+    t.sizes.push_back(dv(k));
+}
+
+void put_list(tape &t, std::map<std::string, size_t> &known, const string_vector &names)
+{
+  std::string key;
+  for (octave_idx_type f = 0; f < names.numel(); ++f)
+    key += names(f) + '\0';
+  auto p = known.emplace(key, t.lists.size());
+  if (p.second) {
+    t.lists.emplace_back();
+    for (octave_idx_type f = 0; f < names.numel(); ++f)
+      t.lists.back().push_back(names(f));
+  }
+  t.sizes.push_back(p.first->second);
+}
+
+void put(tape &t, std::map<std::string, size_t> &known, const octave_value &v)
+{
+  if (v.iscomplex() || v.issparse())
+    error("floor_build: no floor for a %s value", v.type_name().c_str());
+  if (v.is_double_type() && v.is_real_scalar()) {
+    t.kinds.push_back(k_scalar);
+    t.doubles.push_back(v.double_value());
+  } else if (v.is_double_type() && v.ndims() == 2 && v.rows() == 0 && v.columns() == 0) {
+    t.kinds.push_back(k_null);
+  } else if (v.is_double_type()) {
+    t.kinds.push_back(k_doubles);
+    NDArray a = v.array_value();
+    put_dims(t, a.dims());
+    t.doubles.insert(t.doubles.end(), a.data(), a.data() + a.numel());
+  } else if (v.is_bool_scalar()) {
+    t.kinds.push_back(k_bool);
+    t.bytes.push_back(v.bool_value());
+  } else if (v.islogical()) {
+    t.kinds.push_back(k_logicals);
+    boolNDArray a = v.bool_array_value();
+    put_dims(t, a.dims());
+    t.bytes.insert(t.bytes.end(), a.data(), a.data() + a.numel());
+  } else if (v.is_string()) {
+    t.kinds.push_back(k_text);
+    charNDArray a = v.char_array_value();
+    put_dims(t, a.dims());
+    t.bytes.push_back(v.is_sq_string() ? '\'' : '"');
+    t.bytes.insert(t.bytes.end(), a.data(), a.data() + a.numel());
+  } else if (v.iscell()) {
+    t.kinds.push_back(k_cell);
+    Cell c = v.cell_value();
+    put_dims(t, c.dims());
+    for (octave_idx_type i = 0; i < c.numel(); ++i)
+      put(t, known, c(i));
+  } else if (v.type_id() == octave_scalar_struct::static_type_id()) {
+    t.kinds.push_back(k_struct);
+    octave_scalar_map m = v.scalar_map_value();
+    put_list(t, known, m.fieldnames());
+    for (octave_idx_type f = 0; f < m.nfields(); ++f)
+      put(t, known, m.contents(f));
+  } else if (v.isstruct()) {
+    // By field, as the build fills the structure array.
+    t.kinds.push_back(k_structs);
+    octave_map m = v.map_value();
+    put_dims(t, m.dims());
+    put_list(t, known, m.fieldnames());
+    for (octave_idx_type f = 0; f < m.nfields(); ++f)
+      for (octave_idx_type i = 0; i < m.numel(); ++i)
+        put(t, known, m.contents(f)(i));
+  } else {
+    error("floor_build: no floor for a %s value", v.type_name().c_str());
+  }
+}
+
+// Valid until the next call.
+const dim_vector &get_dims(reader &r)
+{
+  octave_idx_type nd = r.t.sizes[r.size++];
+  if (r.dims.ndims() != nd)
+    r.dims = dim_vector::alloc(nd);
+  for (octave_idx_type k = 0; k < nd; ++k)
+    r.dims(k) = r.t.sizes[r.size++];
+  return r.dims;
+}
+
+const octave_fields &get_fields(reader &r)
+{
+  size_t id = r.t.sizes[r.size++];
+  if (!r.made[id]) {
+    const std::vector<std::string> &names = r.t.lists[id];
+    std::vector<const char *> list;
+    for (const std::string &name : names)
+      list.push_back(name.c_str());
+    list.push_back(nullptr);
+    r.fields[id] = octave_fields(list.data());
+    r.made[id] = true;
+  }
+  return r.fields[id];
+}
+
+// From 4 kB of elements the storage is left unset before the copy, where
+// the array's own constructor would zero it first (a tenth faster for a
+// thousand doubles); below that, making the pointer's block apart costs
+// more than the zeroing saves.
+const size_t unset_bytes = 4096;
+
+template <typename A>
+A filled(const dim_vector &dv, const typename A::element_type *from)
+{
+  size_t n = dv.safe_numel();
+  typedef typename A::element_type T;
+  A a = n * sizeof(T) >= unset_bytes ? A(Array<T>(std::allocator<T>().allocate(n), dv)) : A(dv);
+  std::memcpy(a.fortran_vec(), from, n * sizeof(T));
+  return a;
+}
+
+const octave_idx_type long_structs = 64;
+
+octave_value build(reader &r)
+{
+  switch (r.t.kinds[r.kind++]) {
+    case k_null:
+      // The 0x0 array wrapped directly: octave_value (Matrix ()) costs as
+      // much or, through its narrowing check, up to a third more.
+      return octave_value(new octave_matrix());
+    case k_scalar:
+      // octave_value (double) and new octave_scalar cost the same.
+      return r.t.doubles[r.number++];
+    case k_bool:
+      return r.t.bytes[r.byte++] != 0;
+    case k_doubles: {
+      NDArray a = filled<NDArray>(get_dims(r), &r.t.doubles[r.number]);
+      r.number += a.numel();
+      // Wrapped directly: the array has the class and size it came with,
+      // which the narrowing check of octave_value (NDArray) would only
+      // confirm.
+      return octave_value(new octave_matrix(a));
+    }
+    case k_logicals: {
+      boolNDArray a = filled<boolNDArray>(get_dims(r), reinterpret_cast<const bool *>(&r.t.bytes[r.byte]));
+      r.byte += a.numel();
+      // Through octave_value (boolNDArray): the logical array's own value
+      // class is not among the library's exports in every release (not in
+      // Octave 11), so wrapping it directly would not load there.
+      return octave_value(a);
+    }
+    case k_text: {
+      // A char array filled by memcpy: octave_value (const char *) and
+      // octave_value (std::string) go through a string_vector and a
+      // charMatrix, one and a half to two times the time of a short text
+      // and fifteen times that of one of 10,000 bytes.
+      const dim_vector &dv = get_dims(r);
+      char quote = r.t.bytes[r.byte++];
+      charNDArray a = filled<charNDArray>(dv, &r.t.bytes[r.byte]);
+      r.byte += a.numel();
+      return octave_value(a, quote);
+    }
+    case k_cell: {
+      // The elements start as the value of nothing, which is shared and
+      // costs no allocation, where Cell (dv) makes an empty matrix first;
+      // each is then moved into place.
+      Cell c(get_dims(r), octave_value());
+      octave_value *p = c.fortran_vec();
+      for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
+        p[i] = build(r);
+      return c;
+    }
+    case k_struct: {
+      // On the shared field list: setfield, or a list of names per
+      // structure, looks every name up in a tree of its own.
+      octave_scalar_map m(get_fields(r));
+      for (octave_idx_type f = 0, nf = m.nfields(); f < nf; ++f)
+        m.contents(f) = build(r);
+      return m;
+    }
+    case k_structs: {
+      // One column of values a field, each made as a cell above and set
+      // whole: filling the columns that octave_map (dv, fields) starts
+      // with copies each first, since they share one array, and inserting
+      // the elements as scalar maps costs twice as much. Those columns
+      // are one array of empty matrices, which a long structure array
+      // saves by starting without columns and taking its dimensions from
+      // resize, a no-op on columns of its size (a sixth less in all from
+      // 1000 elements); one of 10 elements pays more for the resize than
+      // for the fill.
+      dim_vector dv = get_dims(r);
+      const octave_fields &fields = get_fields(r);
+      bool is_long = dv.safe_numel() >= long_structs;
+      octave_map m = is_long ? octave_map(fields) : octave_map(dv, fields);
+      for (octave_idx_type f = 0, nf = m.nfields(); f < nf; ++f) {
+        Cell c(dv, octave_value());
+        octave_value *p = c.fortran_vec();
+        for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
+          p[i] = build(r);
+        m.contents(f) = c;
+      }
+      if (is_long)
+        m.resize(dv);
+      return m;
+    }
+  }
+  error("floor_build: the tape is damaged");
+}
+
+}  // namespace
+
+DEFUN_DLD(floor_build, args, ,
+          "-*- texinfo -*-\n"
+          "@deftypefn  {} {@var{n} =} floor_build ('prepare', @var{v})\n"
+          "@deftypefnx {} {@var{v} =} floor_build ()\n"
+          "@deftypefnx {} {@var{same} =} floor_build ('same', @var{w})\n"
+          "Flattens @var{v} into plain data kept in the module (@var{n}: its number of\n"
+          "values), builds the value again from that data, or tells whether @var{w}\n"
+          "flattens to the same data.\n"
+          "@end deftypefn")
+{
+  std::string mode = args.length() == 2 && args(0).is_string() ? args(0).string_value() : "";
+  if (mode == "prepare" || mode == "same") {
+    tape t;
+    std::map<std::string, size_t> known;
+    put(t, known, args(1));
+    if (mode == "same")
+      return octave_value(t.kinds == recorded.kinds && t.sizes == recorded.sizes && t.bytes == recorded.bytes &&
+                          t.lists == recorded.lists && t.doubles.size() == recorded.doubles.size() &&
+                          !std::memcmp(t.doubles.data(), recorded.doubles.data(), t.doubles.size() * sizeof(double)));
+    recorded = std::move(t);
+    return octave_value(static_cast<double>(recorded.kinds.size()));
+  }
+  if (args.length() != 0)
+    print_usage();
+  if (recorded.kinds.empty())
+    error("floor_build: nothing prepared");
+  reader r(recorded);
+  return build(r);
+}
