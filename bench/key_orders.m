@@ -10,13 +10,8 @@ function key_orders(build)
     build = fullfile(fileparts(fileparts(mfilename('fullpath'))), 'build');
   end
   addpath(build);
-  tmp = tempname();
-  mkdir(tmp);
-  copyfile(fullfile(build, 'mex', 'varkel.mex'), fullfile(tmp, 'varkel_mex.mex'));
-  addpath(tmp);
+  [fns, tmp] = mex_decoders(build);
   unwind_protect
-    fns = {@varkel, @varkel_mex, @jsondecode};
-    cellfun(@(f) f('[1]'), fns, 'UniformOutput', false);  % loads the modules
     printf('%s\n%-30s %6s %9s %9s %9s %7s %7s\n', which('varkel'), 'document', 'MB', 'varkel', 'MEX', ...
            'jsondecode', 'varkel', 'MEX');
     for turned = [false true]

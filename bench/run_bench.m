@@ -17,13 +17,8 @@ function run_bench(octave)
   % The MEX module, under a name of its own beside the Octave-native varkel;
   % the generated documents go to files there too, for the floor and the
   % memory's interpreters to read.
-  tmp = tempname();
-  mkdir(tmp);
-  copyfile(fullfile(build, 'mex', 'varkel.mex'), fullfile(tmp, 'varkel_mex.mex'));
-  addpath(tmp);
+  [fns, tmp] = mex_decoders(build);
   unwind_protect
-    fns = {@varkel, @varkel_mex, @jsondecode};
-    cellfun(@(f) f('[1]'), fns, 'UniformOutput', false);  % loads the modules
     docs = bench_documents(root);
     for k = find(cellfun(@isempty, docs(:, 3)))'
       docs{k, 3} = fullfile(tmp, sprintf('doc%d.json', k));

@@ -14,10 +14,7 @@ function run_floor()
   % build/bench/ on the path.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(here);
-  build = fullfile(root, 'build');
-  if ~strcmp(which('varkel'), fullfile(build, 'varkel.oct'))
-    error('run_floor: varkel is %s, not %s', which('varkel'), fullfile(build, 'varkel.oct'));
-  end
+  build = built_varkel('run_floor');
   shapes = getenv('SHAPES');
   sizes = getenv('SIZES');
   with_bench = isempty(shapes) && isempty(sizes);

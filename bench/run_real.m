@@ -16,10 +16,7 @@ function run_real(octave)
     octave = 'octave-cli';
   end
   here = fileparts(mfilename('fullpath'));
-  build = fullfile(fileparts(here), 'build');
-  if ~strcmp(which('varkel'), fullfile(build, 'varkel.oct'))
-    error('run_real: varkel is %s, not %s', which('varkel'), fullfile(build, 'varkel.oct'));
-  end
+  build = built_varkel('run_real');
   started = tic();
   bench_machine();
   files = real_documents();
@@ -48,7 +45,7 @@ function run_real(octave)
   rows = cellfun(@measure, files, names, 'UniformOutput', false);
   rows = [rows{:}];
   phases(end + 1) = toc(started);
-  rows = add_memory(rows, octave, build);
+  rows = add_memory(rows, find([rows.bytes] >= 2^20 & ~isnan([rows.ratio])), octave, build, 3);
   phases(end + 1) = toc(started);
   report(rows);
   printf('\nbench-real took %.0f s: %.0f s to unpack, %.0f s to check and time, %.0f s for memory\n', ...
@@ -159,18 +156,6 @@ function summary = warning_summary(printed)
   counts = accumarray(index(:), 1)';
   summary = strjoin(cellfun(@(t, n) sprintf('warns %s x%d', t, n), unique_texts, num2cell(counts), ...
                             'UniformOutput', false), ', ');
-end
-
-function rows = add_memory(rows, octave, build)
-  big = find([rows.bytes] >= 2^20 & ~isnan([rows.ratio]));
-  if isempty(big)
-    return
-  end
-  mb = peak_memory(octave, {fullfile(build, 'mex'), build}, {'varkel', 'jsondecode'}, {rows(big).file}, 3);
-  for j = 1:numel(big)
-    rows(big(j)).mem_varkel = mb(j, 1);
-    rows(big(j)).mem_jsondecode = mb(j, 2);
-  end
 end
 
 function report(rows)

@@ -16,11 +16,7 @@ function run_shapes(octave)
   if nargin < 1
     octave = 'octave-cli';
   end
-  here = fileparts(mfilename('fullpath'));
-  build = fullfile(fileparts(here), 'build');
-  if ~strcmp(which('varkel'), fullfile(build, 'varkel.oct'))
-    error('run_shapes: varkel is %s, not %s', which('varkel'), fullfile(build, 'varkel.oct'));
-  end
+  build = built_varkel('run_shapes');
   sizes = getenv('SIZES');
   if isempty(sizes)
     sizes = '100B,10kB,1MB,10MB,20MB';
@@ -39,7 +35,7 @@ function run_shapes(octave)
   phases(end + 1) = toc(started);
   rows = add_floor(rows, build);
   phases(end + 1) = toc(started);
-  rows = add_memory(rows, octave, build);
+  rows = add_memory(rows, find(ismember({rows.size}, {'1MB', '10MB', '20MB'}) & ~isnan([rows.ratio])), octave, build, 1);
   phases(end + 1) = toc(started);
 
   report(rows);
@@ -149,18 +145,6 @@ function rows = add_floor(rows, build)
                ismember({rows.kind}, numbers) & ismember({rows.size}, {'1MB', '10MB', '20MB'}))
     rows(k).floor = floor_time(fullfile(build, 'bench_floor'), rows(k).file, 0.2) / 1000;
     rows(k).x_floor = rows(k).varkel / rows(k).floor;
-  end
-end
-
-function rows = add_memory(rows, octave, build)
-  big = find(ismember({rows.size}, {'1MB', '10MB', '20MB'}) & ~isnan([rows.ratio]));
-  if isempty(big)
-    return
-  end
-  mb = peak_memory(octave, {fullfile(build, 'mex'), build}, {'varkel', 'jsondecode'}, {rows(big).file});
-  for j = 1:numel(big)
-    rows(big(j)).mem_varkel = mb(j, 1);
-    rows(big(j)).mem_jsondecode = mb(j, 2);
   end
 end
 
