@@ -79,8 +79,9 @@ struct cache {
   }
 };
 
-// The elements from which a double array is made unset.
-const size_t large_array = 4096;
+// The elements from which a double array is made unset, and the rows from
+// which a structure array is sized after its columns are set.
+const size_t large_array = 4096, long_structs = 64;
 
 // Objects of many members are seldom alike, and their lists are made
 // afresh; so are the values of a short text, where little can recur.
@@ -302,15 +303,24 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
       std::swap(s.contents(f), vals[f]);
     return s;
   }
+  // A column's elements start as values of nothing, where Cell (dv) would
+  // make an empty matrix of each first. A long structure array starts
+  // without columns and takes its dimensions from resize, which leaves
+  // columns of its size as they are, where octave_map (dv, fields) would
+  // first fill columns of empty matrices; a short one pays more for the
+  // resize than for that fill.
   dim_vector dv(rows, 1);
-  octave_map s(dv, fields);
+  bool is_long = rows >= long_structs;
+  octave_map s = is_long ? octave_map(fields) : octave_map(dv, fields);
   for (int f = 0; f < nf; ++f) {
-    Cell col(dv);
+    Cell col(dv, octave_value());
     octave_value *p = col.fortran_vec();
     for (size_t r = 0; r < rows; ++r)
       std::swap(p[r], vals[f * rows + r]);
     s.contents(f) = col;
   }
+  if (is_long)
+    s.resize(dv);
   return s;
 }
 
