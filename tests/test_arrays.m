@@ -84,6 +84,26 @@
 %!          && strcmp(jsonencode(v), jsonencode(cases{k, 2})) && strcmp(printed, cases{k, 3}), '%s', cases{k, 1});
 %! end
 
+## Records of more key sets than the shared field lists hold, each set
+## met again after others, some of whose lists displaced its own: every
+## record keeps its own names, in its own order, and its values.
+%!test
+%! sets = 1500;
+%! texts = cell(1, 3 * sets);
+%! want = cell(3 * sets, 1);
+%! for i = 1:numel(texts)
+%!   s = mod(i * 7, sets);
+%!   names = arrayfun(@(j) sprintf('k%d_%d', s, j), 1:1 + mod(s, 4), 'UniformOutput', false);
+%!   if mod(s, 2)
+%!     names = fliplr(names);
+%!   end
+%!   values = num2cell(i * (1:numel(names)));
+%!   texts{i} = ['{' strjoin(cellfun(@(n, x) sprintf('"%s":%d', n, x), names, values, 'UniformOutput', false), ',') '}'];
+%!   want{i} = cell2struct(values', names', 1);
+%! end
+%! v = varkel(['[' strjoin(texts, ',') ']']);
+%! assert(iscell(v) && isequal(v, want) && strcmp(jsonencode(v), jsonencode(want)));
+
 ## A failing cell2mat prints its notice once per array, and the value stays
 ## the (possibly reshaped) cell array; a failing permute ends the call. varkel
 ## calls them only for what it does not join itself: sparse numbers, which a

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "convert.h"
@@ -451,6 +452,34 @@ bool put_row(const char *js, const jsmntok_t *t, size_t k, const filling &out, s
   return true;
 }
 
+// The field-major columns of a structure array of `rows` rows: room for
+// all of them, where a row's entries are made only when that row is
+// reached, since an array whose elements differ is abandoned early. Only
+// the entries made are destroyed, on every path.
+struct columns {
+  columns(size_t rows, int nf) : rows(rows), nf(nf), p(static_cast<val *>(::operator new(rows * nf * sizeof(val)))) {}
+  ~columns()
+  {
+    for (size_t k = 0; k < made; ++k)
+      std::destroy_at(&at(k % nf, k / nf));
+    ::operator delete(p);
+  }
+  columns(const columns &) = delete;
+  columns &operator=(const columns &) = delete;
+  // Makes the entries of row r, the row after those made so far.
+  void reach(size_t r)
+  {
+    for (int c = 0; c < nf; ++c, ++made)
+      new (&at(c, r)) val();
+  }
+  val &at(int c, size_t r) { return p[c * rows + r]; }
+
+  size_t rows;
+  int nf;
+  val *p;
+  size_t made = 0;  // entries made, row by row
+};
+
 }  // namespace
 
 // [x, ...] of numbers and nulls, or of booleans, is the N x 1 array that
@@ -551,7 +580,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
   size_t rows = tok->size;
   int nf = tok[1].size;
   members seen(nf);
-  std::vector<val> cols(rows * nf);  // field-major
+  columns cols(rows, nf);
   // For a row in another order, the column of each of its members; for
   // every such row, those columns are kept in `orders`, from
   // (order_of[row] - 1) * nf on. Rows in element 0's order have 0 there.
@@ -567,6 +596,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       *j += create_struct(js, el, &elems[i]);
       break;
     }
+    cols.reach(i);
     int k = 0, f = 0;
     bool in_order = true;
     for (; f < nf; ++f) {
@@ -598,7 +628,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
         for (int g = 0; g < f; ++g) {
           int c = in_order ? g : at[g];
           find_member(&m, seen.names[c], &slot);
-          put_member(&m, seen.names[c], slot, cols[c * rows + i]);
+          put_member(&m, seen.names[c], slot, cols.at(c, i));
         }
         k += add_member(js, el + k + 1, field, &m);
         k = add_members(js, el, f + 1, k, &m);
@@ -611,7 +641,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
         at[f] = to;
         filled[to] = i + 1;
       }
-      k += create_struct(js, el + k + 1, &cols[to * rows + i]);
+      k += create_struct(js, el + k + 1, &cols.at(to, i));
     }
     *j += k + 1;
     if (f < nf)
@@ -623,7 +653,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
   }
   if (i == rows) {
     tokens_done(tok, false);
-    *mx = new_struct(rows, nf, seen.names.data(), cols.data());
+    *mx = new_struct(rows, nf, seen.names.data(), cols.p);
     return true;
   }
   std::vector<val> row(nf);
@@ -633,7 +663,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     for (int f = 0; f < nf; ++f) {
       int g = c ? c[f] : f;
       names[f] = seen.names[g];
-      row[f] = cols[g * rows + r];
+      row[f] = cols.at(g, r);
     }
     elems[r] = new_struct(1, nf, names.data(), row.data());
   }

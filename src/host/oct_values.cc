@@ -48,13 +48,16 @@ struct shared_text {
   octave_value text;
 };
 
-// A table that keeps the entry last made in each slot, by hash. Its slots
-// come at the first use, one for every `per_slot` bytes of the text, up to
-// `most`; an entry is made when its slot is first taken. What a decode sets
-// up and tears down thus grows with its text and with what it shares.
-template <typename entry>
+// A table of entries by hash, `ways` to a slot, the most recently used
+// first: when a slot is full, a new hash takes the place of its least
+// recently used entry, so that a few hashes sharing a slot keep theirs. Its
+// slots come at the first use, one for every `per_slot` bytes of the text,
+// up to `most`, `ways` to a group; an entry is made when its place is
+// first taken. What a decode sets up and tears down thus grows with its
+// text and with what it shares.
+template <typename entry, size_t ways>
 struct cache {
-  std::vector<uint32_t, host_memory<uint32_t>> slots;  // entry index + 1, or 0 for a free slot
+  std::vector<uint32_t, host_memory<uint32_t>> slots;  // entry index + 1, or 0 for a free place
   std::vector<entry, host_memory<entry>> entries;
 
   // The entry of hash h; *fresh tells whether it must be (re)made.
@@ -66,16 +69,19 @@ struct cache {
         n *= 2;
       slots.assign(n, 0);
     }
-    uint32_t &s = slots[h & (slots.size() - 1)];
-    if (!s) {
+    uint32_t *group = &slots[(h & (slots.size() / ways - 1)) * ways];
+    size_t w = 0;
+    while (w < ways && group[w] && entries[group[w] - 1].hash != h)
+      ++w;
+    *fresh = w == ways || !group[w];
+    if (w == ways)
+      --w;  // the least recently used entry is remade
+    else if (!group[w]) {
       entries.emplace_back();
-      s = entries.size();
-      *fresh = true;
-      return entries.back();
+      group[w] = entries.size();
     }
-    entry &e = entries[s - 1];
-    *fresh = e.hash != h;
-    return e;
+    std::rotate(group, group + w, group + w + 1);
+    return entries[group[0] - 1];
   }
 };
 
@@ -94,8 +100,8 @@ const size_t sharing_text = 256;
 struct decode_state {
   octave_value yes, no, null, empty;  // empty: the 0x1 double of []
   std::optional<dim_vector> dims;     // the dimensions of the last 2-D value
-  cache<shared_fields> lists;
-  cache<shared_text> texts;
+  cache<shared_fields, 4> lists;  // a few key sets that share a slot keep their lists
+  cache<shared_text, 1> texts;
   recurrence recurring;               // whether sharing texts pays
 };
 
