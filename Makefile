@@ -177,12 +177,12 @@ bench-shapes:
 
 # The real documents of data/real/ (data/README.md says where each comes
 # from), unpacked into build/real/, varkel beside jsondecode; DOCS (a regular
-# expression on the file names) chooses a part, and SPREAD=1 times the
-# spread of repeated runs instead.
+# expression on the file names) chooses a part, FILES (shell globs) other
+# documents, and SPREAD=1 times the spread of repeated runs instead.
 bench-real:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all
-	@DOCS='$(DOCS)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
+	@DOCS='$(DOCS)' FILES='$(FILES)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
 	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
 
 # A glTF-like model whose arrays of keys hold objects of the same keys in

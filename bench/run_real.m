@@ -8,9 +8,10 @@ function run_real(octave)
   % process, medians; texts under 0.5 MB are timed per call in a loop.
   % Then the peak memory of each decoder from 1 MB, each decode in an
   % interpreter OCTAVE (default octave-cli) of its own, and whether the
-  % targets are met. With the environment variable SPREAD set to 1 it
-  % times the spread of repeated runs instead (spread), without the checks
-  % and the memory. DOCS, a regular expression on the file names, chooses a
+  % targets are met. The environment variable FILES, shell globs of other
+  % documents, times those instead. With SPREAD set to 1 it times the
+  % spread of repeated runs instead (spread), without the checks and the
+  % memory. DOCS, a regular expression on the file names, chooses a
   % part. Needs build/, build/mex/ and tests/ on the path.
   if nargin < 1
     octave = 'octave-cli';
@@ -19,11 +20,15 @@ function run_real(octave)
   build = built_varkel('run_real');
   started = tic();
   bench_machine();
-  files = real_documents();
-  [status, out] = system(sprintf('cd "%s" && sha256sum --quiet -c "%s" 2>&1', fileparts(files{1}), ...
-                                 fullfile(fileparts(here), 'data', 'real', 'SHA256SUMS')));
-  if status ~= 0
-    error('run_real: the unpacked documents are not the published ones:\n%s', out);
+  if isempty(getenv('FILES'))
+    files = real_documents();
+    [status, out] = system(sprintf('cd "%s" && sha256sum --quiet -c "%s" 2>&1', fileparts(files{1}), ...
+                                   fullfile(fileparts(here), 'data', 'real', 'SHA256SUMS')));
+    if status ~= 0
+      error('run_real: the unpacked documents are not the published ones:\n%s', out);
+    end
+  else
+    files = own_documents(getenv('FILES'));
   end
   names = regexprep(files, '.*/', '');
   chosen = isempty(getenv('DOCS')) | ~cellfun(@isempty, regexp(names, getenv('DOCS'), 'once'));
@@ -50,6 +55,20 @@ function run_real(octave)
   report(rows);
   printf('\nbench-real took %.0f s: %.0f s to unpack, %.0f s to check and time, %.0f s for memory\n', ...
          toc(started), diff([0 phases]));
+end
+
+% The files that PATTERNS names, a shell glob or several, as in FILES=
+% "a.json dir/*.json".
+function files = own_documents(patterns)
+  files = {};
+  for p = strsplit(strtrim(patterns), ' ')
+    found = glob(p{1});
+    if isempty(found)
+      error('run_real: FILES=%s: no file matches %s', patterns, p{1});
+    end
+    files = [files; found];
+  end
+  files = files';
 end
 
 % One document's row of the table: its check and times per call.
