@@ -202,7 +202,8 @@ bench-steady: deps
 # public API builds the value varkel gives, from plain data prepared
 # beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
 # beside varkel and jsondecode on the documents of bench-shapes from 1 MB
-# (SHAPES and SIZES as there) and on those of make bench.
+# (SHAPES and SIZES as there) and on those of make bench, or on FILES (shell
+# globs) instead.
 build/bench/floor_build.oct: bench/floor_build.cc
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra" $(MKOCTFILE) -o $@ $<
@@ -210,7 +211,7 @@ build/bench/floor_build.oct: bench/floor_build.cc
 bench-floor:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
-	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' FILES='$(FILES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
 	  addpath('$(CURDIR)/bench'); run_floor()"
 
 diff-long: deps

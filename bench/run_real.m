@@ -57,20 +57,6 @@ function run_real(octave)
          toc(started), diff([0 phases]));
 end
 
-% The files that PATTERNS names, a shell glob or several, as in FILES=
-% "a.json dir/*.json".
-function files = own_documents(patterns)
-  files = {};
-  for p = strsplit(strtrim(patterns), ' ')
-    found = glob(p{1});
-    if isempty(found)
-      error('run_real: FILES=%s: no file matches %s', patterns, p{1});
-    end
-    files = [files; found];
-  end
-  files = files';
-end
-
 % One document's row of the table: its check and times per call.
 function row = measure(file, name)
   started = tic();
