@@ -167,14 +167,15 @@ octave_fields new_fields(int nf, const char *const *names)
   return octave_fields(list);
 }
 
-// The field list of the names into *out; false, leaving the shared lists
-// as they are, where a name repeats, which a list of fewer fields than
+// The field list of the names; *distinct is false, and the shared lists
+// stay as they are, where a name repeats, which a list of fewer fields than
 // names shows.
-bool fields_of(int nf, const char *const *names, octave_fields *out)
+octave_fields fields_of(int nf, const char *const *names, bool *distinct)
 {
   if (nf > shared_names || short_decode()) {
-    *out = new_fields(nf, names);
-    return out->nfields() == nf;
+    octave_fields fields = new_fields(nf, names);
+    *distinct = fields.nfields() == nf;
+    return fields;
   }
   // The names are compared after the hash, unless they are the very ones
   // that the list was last asked for with, as remembered keys give them.
@@ -190,8 +191,9 @@ bool fields_of(int nf, const char *const *names, octave_fields *out)
     same = !strcmp(list.names[f], names[f]);
   if (!same) {
     octave_fields fields = new_fields(nf, names);
-    if (fields.nfields() != nf)
-      return false;
+    *distinct = fields.nfields() == nf;
+    if (!*distinct)
+      return fields;
     list.hash = h;
     list.fields = fields;
     list.names.resize(nf);
@@ -200,8 +202,8 @@ bool fields_of(int nf, const char *const *names, octave_fields *out)
   }
   if (!asked)
     list.asked.assign(names, names + nf);
-  *out = list.fields;
-  return true;
+  *distinct = true;
+  return list.fields;
 }
 
 // The structure of one row whose field list is made.
@@ -320,8 +322,8 @@ val new_cell(int ndims, const size_t *dims, val *vals)
 
 val new_struct(size_t rows, int nf, const char *const *names, val *vals)
 {
-  octave_fields fields;
-  fields_of(nf, names, &fields);
+  bool distinct;
+  octave_fields fields = fields_of(nf, names, &distinct);
   if (rows == 1)
     return scalar_struct(fields, nf, vals);
   // A column's elements start as values of nothing, where Cell (dv) would
@@ -347,8 +349,9 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
 
 bool new_distinct_struct(int nf, const char *const *names, val *vals, val *out)
 {
-  octave_fields fields;
-  if (!fields_of(nf, names, &fields))
+  bool distinct;
+  octave_fields fields = fields_of(nf, names, &distinct);
+  if (!distinct)
     return false;
   *out = scalar_struct(fields, nf, vals);
   return true;
