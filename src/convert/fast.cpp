@@ -142,6 +142,7 @@ struct members {
   uint64_t seed = 0;
 };
 
+// The table for an object of more than a handful of members, seeded anew.
 void make_slots(members *m)
 {
   size_t size = m->names.n, nslots = 16;
