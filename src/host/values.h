@@ -4,8 +4,9 @@
 // error. mex_values.cpp implements it with the MEX API alone (so that the
 // MEX module builds for MATLAB too), oct_values.cc with Octave's own value
 // classes. A val is an mxArray pointer or an octave_value: the converter
-// copies it like a pointer, and either drops it with release() or hands it
-// to a new value; it never frees one itself.
+// copies it like a pointer (moving it where the copy is not kept: an
+// octave_value's copy counts a reference), and either drops it with
+// release() or hands it to a new value; it never frees one itself.
 #ifndef VARKEL_VALUES_H
 #define VARKEL_VALUES_H
 
