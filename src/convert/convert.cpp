@@ -221,6 +221,7 @@ int array(char *js, jsmntok_t *tok, val *mx)
   if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
       object_rows(js, tok, mx, elems.data(), &n, &j))
     return j + 1;
+  // Of the elements that object_rows made, element 0 is an object's.
   unsigned shown = n ? shows_struct : 0;
   for (; n < tok->size; ++n) {
     interrupt_point();
