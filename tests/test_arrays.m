@@ -129,6 +129,14 @@
 %! assert(err, 'Call to permute() failed.');
 %! assert(varkel('[[1, 1i], [2, 3]]'), [1 1i; 2 3]);
 
+## A word that is no number takes the class str2double gives it, which the
+## joining then follows: one of the user's may give a logical.
+%!test
+%! for fn = {'varkel', 'varkel_reference'}
+%!   v = with_failing('str2double', @() decode('[true, yes, false]', fn{1}), 'varargout{1} = true;');
+%!   assert(v, [true; true; false]);
+%! end
+
 ## Colons after elements or values, and other tokens holding children they
 ## should not, end with an error before anything is converted.
 %!test

@@ -60,6 +60,19 @@
 %!          ['[' strjoin(repmat({'-1.25e-3'}, 1, 66000), ',') ']']};
 %! check(texts);
 
+## Elements whose tokens tell what they become (strings, booleans, other
+## words, objects, arrays of numbers read whole) beside each other and
+## beside arrays, whose values tell only once made; and arrays of objects
+## broken off by an element of another kind or by other names.
+%!test
+%! check({'[1, "a"]', '["a", 1]', '["a"]', '["a", "b"]', '[true, 1]', '[true, null]', '[null, 1]', ...
+%!        '[tomato, true]', '[tomato, 1]', '[{}, 1]', '[{}, {}]', '[1, [2]]', '[[1], 2]', '[1, []]', ...
+%!        '[[], 1]', '[[true], false]', '[[1, 2], [true, false]]', '[[1, 2], "x", [3, 4]]', ...
+%!        '[[1, 2], [3, 4], true]', '[{"a": 1}, true]', '[{"a": 1}, {"a": 2}, "x"]', ...
+%!        '[{"a": 1}, {"b": 2}, 3]', '[{"a": 1}, [{"a": 2}]]', '[{"a": 1}, {"b": 2}, [{"a": 3}]]', ...
+%!        '[[{"a": 1}], {"a": 2}]', '[{"a": 1}, [1]]', '[{"a": 1, "a": 2}, {"a": 3}]', ...
+%!        '[{"a": 1, "a": 2}, "x"]', '[{"a": 1}, {"a": 2, "a": 3}, {"a": 4}]'});
+
 ## Complex numbers, which str2double reads from words such as 1i, are joined
 ## as the interpreter joins them, in every shape and under deep nesting.
 %!test

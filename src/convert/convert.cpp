@@ -182,6 +182,35 @@ int setup_for_cell2mat(const val *elems, size_t n, int *nd, size_t *dims)
   return 1;
 }
 
+// The kinds of value that an element's token shows it becomes, as bits: a
+// string text, true and false a logical, null a double, an object a
+// structure, a run of values read whole logicals or doubles. Other words
+// show none, as str2double may give them any class, and neither does an
+// array, whose kind depends on its elements.
+const unsigned shows_text = 1, shows_logical = 2, shows_double = 4, shows_struct = 8;
+
+unsigned kind_shown(const char *js, const jsmntok_t *t)
+{
+  switch (static_cast<int>(t->type)) {
+    case JSMN_STRING: return shows_text;
+    case JSMN_PRIMITIVE: {
+      char c = js[t->start];
+      return c == 't' || c == 'f' ? shows_logical : c == 'n' ? shows_double : 0;
+    }
+    case JSMN_OBJECT: return shows_struct;
+    case logical_run: return shows_logical;
+    case number_run: return shows_double;
+    default: return 0;
+  }
+}
+
+// Whether elements of the kinds shown are left a cell array, being of more
+// than one kind or text, which no join takes.
+bool shown_apart(unsigned shown)
+{
+  return (shown & shows_text) || (shown & (shown - 1));
+}
+
 int array(char *js, jsmntok_t *tok, val *mx)
 {
   interrupt_point();
@@ -196,13 +225,17 @@ int array(char *js, jsmntok_t *tok, val *mx)
   if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
       object_rows(js, tok, mx, elems.data(), &n, &j))
     return j + 1;
+  // Of the elements that object_rows made, element 0 is an object's.
+  unsigned shown = n ? shows_struct : 0;
   for (; n < tok->size; ++n) {
     interrupt_point();
+    if (fast)
+      shown |= kind_shown(js, tok + j + 1);
     j += create_struct(js, tok + j + 1, &elems[n]);
   }
   tokens_done(tok, true);
 
-  if (!should_convert_to_array(elems.data(), count)) {
+  if ((fast && shown_apart(shown)) || !should_convert_to_array(elems.data(), count)) {
     size_t dims[] = {count, 1};
     *mx = new_cell(2, dims, elems.data());
     return j + 1;

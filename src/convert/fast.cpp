@@ -435,7 +435,7 @@ bool join_numbers(val *elems, size_t n, val *mx)
       scatter(elems, n, count, dout, step, w.data(), e.data(), de, read_doubles);
     done_numbers(out);
   }
-  *mx = out;
+  *mx = std::move(out);
   for (size_t i = 0; i < n; ++i)
     release(elems[i]);
   return true;
@@ -606,7 +606,7 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
     release(v);
     return 0;
   }
-  *mx = v;
+  *mx = std::move(v);
   return t - tok;
 }
 

@@ -215,33 +215,38 @@ val scalar_struct(const octave_fields &fields, int nf, val *vals)
   return s;
 }
 
-// An array of the dimensions dv; a cell's elements are values of nothing
-// rather than empty matrices, which would have to be made first.
-template <typename A>
-A make(const dim_vector &dv)
-{
-  return A(dv);
-}
-
-template <>
-Cell make<Cell>(const dim_vector &dv)
-{
-  return Cell(dv, octave_value());
-}
-
-// An array of r x c elements. Making its dimensions costs an allocation,
-// which a long decode saves by changing those of the last one.
-template <typename A>
-A array_of(size_t r, size_t c)
+// An array of r x c elements, made by make from its dimensions. Making
+// them costs an allocation, which a long decode saves by changing those of
+// the last one.
+template <typename F>
+auto with_dims(size_t r, size_t c, F make)
 {
   if (short_decode())
-    return make<A>(dim_vector(r, c));
+    return make(dim_vector(r, c));
   std::optional<dim_vector> &dv = shared().dims;
   if (!dv)
     dv.emplace(r, c);
   (*dv)(0) = r;
   (*dv)(1) = c;
-  return make<A>(*dv);
+  return make(*dv);
+}
+
+template <typename A>
+A array_of(size_t r, size_t c)
+{
+  return with_dims(r, c, [](const dim_vector &dv) { return A(dv); });
+}
+
+// The values of an array of dimensions dv, moved from vals into storage of
+// its own: Cell (dv, x) would first make every element a copy of x, each
+// copy counting a reference.
+Array<octave_value> moved_in(const dim_vector &dv, val *vals)
+{
+  octave_idx_type n = dv.numel();
+  octave_value *p = std::allocator<octave_value>().allocate(n);
+  for (octave_idx_type i = 0; i < n; ++i)
+    new (p + i) octave_value(std::move(vals[i]));
+  return Array<octave_value>(p, dv);
 }
 
 octave_value text_of(const char *s, size_t n)
@@ -309,15 +314,11 @@ val new_string(const char *s)
   return t.text;
 }
 
-// The cell's elements start as values of nothing, which the converter's
-// take the place of.
 val new_cell(int ndims, const size_t *dims, val *vals)
 {
-  Cell c = ndims == 2 ? array_of<Cell>(dims[0], dims[1]) : Cell(dims_of(ndims, dims), octave_value());
-  octave_value *p = c.fortran_vec();
-  for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
-    std::swap(p[i], vals[i]);
-  return c;
+  if (ndims == 2)
+    return Cell(with_dims(dims[0], dims[1], [vals](const dim_vector &dv) { return moved_in(dv, vals); }));
+  return Cell(moved_in(dims_of(ndims, dims), vals));
 }
 
 val new_struct(size_t rows, int nf, const char *const *names, val *vals)
@@ -326,22 +327,15 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
   octave_fields fields = fields_of(nf, names, &distinct);
   if (rows == 1)
     return scalar_struct(fields, nf, vals);
-  // A column's elements start as values of nothing, where Cell (dv) would
-  // make an empty matrix of each first. A long structure array starts
-  // without columns and takes its dimensions from resize, which leaves
-  // columns of its size as they are, where octave_map (dv, fields) would
-  // first fill columns of empty matrices; a short one pays more for the
-  // resize than for that fill.
+  // A long structure array starts without columns and takes its
+  // dimensions from resize, which leaves columns of its size as they are,
+  // where octave_map (dv, fields) would first fill columns of empty
+  // matrices; a short one pays more for the resize than for that fill.
   dim_vector dv(rows, 1);
   bool is_long = rows >= long_structs;
   octave_map s = is_long ? octave_map(fields) : octave_map(dv, fields);
-  for (int f = 0; f < nf; ++f) {
-    Cell col(dv, octave_value());
-    octave_value *p = col.fortran_vec();
-    for (size_t r = 0; r < rows; ++r)
-      std::swap(p[r], vals[f * rows + r]);
-    s.contents(f) = col;
-  }
+  for (int f = 0; f < nf; ++f)
+    s.contents(f) = Cell(moved_in(dv, vals + f * rows));
   if (is_long)
     s.resize(dv);
   return s;

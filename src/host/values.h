@@ -4,8 +4,9 @@
 // error. mex_values.cpp implements it with the MEX API alone (so that the
 // MEX module builds for MATLAB too), oct_values.cc with Octave's own value
 // classes. A val is an mxArray pointer or an octave_value: the converter
-// copies it like a pointer, and either drops it with release() or hands it
-// to a new value; it never frees one itself.
+// copies it like a pointer (moving it where the copy is not kept: an
+// octave_value's copy counts a reference), and either drops it with
+// release() or hands it to a new value; it never frees one itself.
 #ifndef VARKEL_VALUES_H
 #define VARKEL_VALUES_H
 
@@ -50,8 +51,9 @@ struct recurrence {
 enum kind { k_double, k_logical, k_struct, k_other };
 
 // Values. Strings are NUL-terminated; names are field names, all distinct;
-// vals are moved into the new value (and left as values of no use), a
-// structure array's field-major: all rows of field 0, then of field 1, ...
+// vals are moved into the new value (and left as values of no use, to be
+// released or destroyed only), a structure array's field-major: all rows
+// of field 0, then of field 1, ...
 val new_null();
 val new_bool(bool b);
 val new_number(double d);
