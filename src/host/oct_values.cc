@@ -267,9 +267,8 @@ val new_number(double d)
   return d;
 }
 
-val new_string(const char *s)
+val new_string(const char *s, size_t n)
 {
-  size_t n = strlen(s);
   if (n > short_text || short_decode())
     return text_of(s, n);
   decode_state &d = shared();
