@@ -280,11 +280,18 @@ val new_string(const char *s, size_t n)
   bool met = !fresh && t.n == n && !memcmp(t.bytes, s, n);
   d.recurring.saw(met);
   if (!met) {
+    // A text is kept as a value from its second meeting on: the value of
+    // one met once would cost a reference taken now and one dropped, in
+    // memory long cold, when another text takes its place.
     t.hash = h;
     t.n = n;
     memcpy(t.bytes, s, n);
-    t.text = text_of(s, n);
+    if (t.text.is_defined())
+      t.text = octave_value();
+    return text_of(s, n);
   }
+  if (!t.text.is_defined())
+    t.text = text_of(s, n);
   return t.text;
 }
 
