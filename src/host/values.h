@@ -49,9 +49,10 @@ struct recurrence {
 // all the others (char arrays and cell arrays among them).
 enum kind { k_double, k_logical, k_struct, k_other };
 
-// Values. Strings are NUL-terminated, n bytes long; names are field names, all distinct;
-// vals are moved into the new value (and left as values of no use), a
-// structure array's field-major: all rows of field 0, then of field 1, ...
+// Values. Strings are NUL-terminated, n bytes long; names are field names,
+// all distinct; vals are moved into the new value (and left as values of no
+// use), a structure array's field-major: all rows of field 0, then of
+// field 1, ...
 val new_null();
 val new_bool(bool b);
 val new_number(double d);
