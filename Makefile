@@ -177,12 +177,12 @@ bench-shapes:
 
 # The real documents of data/real/ (data/README.md says where each comes
 # from), unpacked into build/real/, varkel beside jsondecode; DOCS (a regular
-# expression on the file names) chooses a part, and SPREAD=1 times the
-# spread of repeated runs instead.
+# expression on the file names) chooses a part, FILES (shell globs) other
+# documents, and SPREAD=1 times the spread of repeated runs instead.
 bench-real:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all
-	@DOCS='$(DOCS)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
+	@DOCS='$(DOCS)' FILES='$(FILES)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
 	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
 
 # A glTF-like model whose arrays of keys hold objects of the same keys in
@@ -202,7 +202,8 @@ bench-steady: deps
 # public API builds the value varkel gives, from plain data prepared
 # beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
 # beside varkel and jsondecode on the documents of bench-shapes from 1 MB
-# (SHAPES and SIZES as there) and on those of make bench.
+# (SHAPES and SIZES as there) and on those of make bench, or on FILES (shell
+# globs) instead.
 build/bench/floor_build.oct: bench/floor_build.cc
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra" $(MKOCTFILE) -o $@ $<
@@ -210,7 +211,7 @@ build/bench/floor_build.oct: bench/floor_build.cc
 bench-floor:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
-	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' FILES='$(FILES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
 	  addpath('$(CURDIR)/bench'); run_floor()"
 
 diff-long: deps

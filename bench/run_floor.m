@@ -10,8 +10,9 @@ function run_floor()
   % to varkel's (NaN equal to NaN), and the same classes, sizes, field names in order and bits
   % (floor_build ('same', ...)). SHAPES (a regular expression on the shape
   % names) and SIZES (some of 1MB, 10MB, 20MB) choose a part of the shapes;
-  % the documents of make bench come when neither is set. Needs build/ and
-  % build/bench/ on the path.
+  % the documents of make bench come when neither is set. FILES, shell
+  % globs, times those files instead. Needs build/ and build/bench/ on the
+  % path.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(here);
   build = built_varkel('run_floor');
@@ -26,9 +27,16 @@ function run_floor()
   end
   started = tic();
   bench_machine();
-  docs = shape_documents(build, shapes, sizes);
-  list = struct('name', {docs.shape}, 'family', strtok({docs.shape}, '-'), 'size', {docs.size}, ...
-                'file', {docs.file}, 'text', '', 'shape', true);
+  if isempty(getenv('FILES'))
+    docs = shape_documents(build, shapes, sizes);
+    list = struct('name', {docs.shape}, 'family', strtok({docs.shape}, '-'), 'size', {docs.size}, ...
+                  'file', {docs.file}, 'text', '', 'shape', true);
+  else
+    files = own_documents(getenv('FILES'));
+    list = struct('name', regexprep(files, '.*/', ''), 'family', 'files', 'size', '', 'file', files, ...
+                  'text', '', 'shape', false);
+    with_bench = false;
+  end
   if with_bench
     bench = bench_documents(root);
     list = [list, struct('name', bench(:, 1)', 'family', 'bench', 'size', '', 'file', '', ...

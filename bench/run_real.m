@@ -8,9 +8,10 @@ function run_real(octave)
   % process, medians; texts under 0.5 MB are timed per call in a loop.
   % Then the peak memory of each decoder from 1 MB, each decode in an
   % interpreter OCTAVE (default octave-cli) of its own, and whether the
-  % targets are met. With the environment variable SPREAD set to 1 it
-  % times the spread of repeated runs instead (spread), without the checks
-  % and the memory. DOCS, a regular expression on the file names, chooses a
+  % targets are met. The environment variable FILES, shell globs of other
+  % documents, times those instead. With SPREAD set to 1 it times the
+  % spread of repeated runs instead (spread), without the checks and the
+  % memory. DOCS, a regular expression on the file names, chooses a
   % part. Needs build/, build/mex/ and tests/ on the path.
   if nargin < 1
     octave = 'octave-cli';
@@ -19,11 +20,15 @@ function run_real(octave)
   build = built_varkel('run_real');
   started = tic();
   bench_machine();
-  files = real_documents();
-  [status, out] = system(sprintf('cd "%s" && sha256sum --quiet -c "%s" 2>&1', fileparts(files{1}), ...
-                                 fullfile(fileparts(here), 'data', 'real', 'SHA256SUMS')));
-  if status ~= 0
-    error('run_real: the unpacked documents are not the published ones:\n%s', out);
+  if isempty(getenv('FILES'))
+    files = real_documents();
+    [status, out] = system(sprintf('cd "%s" && sha256sum --quiet -c "%s" 2>&1', fileparts(files{1}), ...
+                                   fullfile(fileparts(here), 'data', 'real', 'SHA256SUMS')));
+    if status ~= 0
+      error('run_real: the unpacked documents are not the published ones:\n%s', out);
+    end
+  else
+    files = own_documents(getenv('FILES'));
   end
   names = regexprep(files, '.*/', '');
   chosen = isempty(getenv('DOCS')) | ~cellfun(@isempty, regexp(names, getenv('DOCS'), 'once'));

@@ -35,9 +35,20 @@
 
 ## Repeated field names: one warning per repeated member, issued before its
 ## value is converted; the field moves to the end and the later value wins.
+## Past eight members, also where the warning has a later notice or warning
+## of a key or value to come before.
 %!test
 %! dup = sprintf('warning: Duplicate key.\n');
+%! m8 = '"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9';
+%! f8 = {'b'; 'c'; 'd'; 'e'; 'f'; 'g'; 'h'; 'i'};
+%! v8 = {2; 3; 4; 5; 6; 7; 8; 9};
+%! esc = 'Unexpected backslash escape.';
 %! cases = {
+%!   ['{"a":1,' m8 ',"a":0}'],          [f8; 'a'],        [v8; 0],        dup
+%!   ['{"a":1,' m8 ',"a":0,"j":1\x}'],  [f8; 'a'; 'j'],   [v8; 0; NaN],   [dup esc]
+%!   ['{"a":1,' m8 ',"a":0,j\x:1}'],    [f8; 'a'; 'j_x'], [v8; 0; 1],     [dup esc]
+%!   ['{"a":1,' m8 ',"a":0,"j":{"k":1,"k":2}}'], [f8; 'a'; 'j'], [v8; 0; struct('k', 2)], [dup dup]
+%!   ['{"a":1,' m8 ',"j":[1,"x"],"a":0}'], [f8; 'j'; 'a'], [v8; {{1; 'x'}}; 0], dup
 %!   '{"a":1,"b":2,"a":3}',    {'b'; 'a'}, {2; 3}, dup
 %!   '{"a":1,"a":2,"a":3}',    {'a'},      {3},    [dup dup]
 %!   '{"a b":1,"aB":2}',       {'aB'},     {2},    dup

@@ -32,6 +32,22 @@ uint64_t mix(uint64_t h)
   return h ^ (h >> 33);
 }
 
+// The n bytes at s, eight a step, from h; the hash only picks a slot, the
+// name is compared.
+uint64_t hash_bytes(const unsigned char *s, size_t n, uint64_t h)
+{
+  h ^= n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
+  }
+  uint64_t w = 0;
+  memcpy(&w, s + i, n - i);
+  return mix(h ^ w);
+}
+
 // Bytes that a field name keeps as they are.
 struct name_bytes {
   bool word[256];
@@ -72,17 +88,7 @@ const char **known_name(const char *js, const jsmntok_t *key)
     word &= name_byte.word[s[i]];
   if (!word)
     return nullptr;
-  // Eight bytes a step; the hash only picks the slot, the name is compared.
-  uint64_t h = n;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    memcpy(&w, s + i, 8);
-    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
-  }
-  uint64_t w = 0;
-  memcpy(&w, s + i, n - i);
-  h = mix(h ^ w);
+  uint64_t h = hash_bytes(s, n, 0);
   auto &slots = known->slots;
   if (slots.empty()) {
     // One slot for every 16 bytes of text: a key with its quotes, colon
@@ -125,7 +131,8 @@ bool number_at(const char *js, const jsmntok_t *t, double *d)
 const int linear_members = 8;
 
 struct members {
-  explicit members(int size);
+  // With `later`, the names go without a table until index_members.
+  explicit members(int size, bool later = false);
   int count = 0;                        // members put so far
   scratch<const char *, linear_members> names;  // null for a member that a later one displaced
   scratch<val, linear_members> values;
@@ -135,16 +142,22 @@ struct members {
   uint64_t seed = 0;
 };
 
-members::members(int size) : names(size), values(size)
+// The table for an object of more than a handful of members, seeded anew.
+void make_slots(members *m)
 {
-  if (size > linear_members) {
-    size_t nslots = 16;
-    while (nslots < 2u * size)
-      nslots *= 2;
-    slots.assign(nslots, 0);
-    seed = mix(std::chrono::steady_clock::now().time_since_epoch().count() ^
-               reinterpret_cast<uintptr_t>(this));
-  }
+  size_t size = m->names.n, nslots = 16;
+  if (size <= linear_members)
+    return;
+  while (nslots < 2 * size)
+    nslots *= 2;
+  m->slots.assign(nslots, 0);
+  m->seed = mix(std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<uintptr_t>(m));
+}
+
+members::members(int size, bool later) : names(size), values(size)
+{
+  if (!later)
+    make_slots(this);
 }
 
 // The index of the live member named `name`, or -1; *slot receives where
@@ -157,10 +170,7 @@ int find_member(const members *m, const char *name, uint64_t *slot)
         return i;
     return -1;
   }
-  uint64_t h = m->seed;
-  for (const char *c = name; *c; ++c)
-    h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
-  h = mix(h);
+  uint64_t h = hash_bytes(reinterpret_cast<const unsigned char *>(name), strlen(name), m->seed);
   uint64_t tag = h >> 32 << 32;
   size_t mask = m->slots.size() - 1;
   size_t s = h & mask;
@@ -196,6 +206,49 @@ int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
   }
   put_member(m, field, slot, val());
   return create_struct(js, tok, &m->values[m->count - 1]);
+}
+
+// Looks up the names of the members put so far in a table made now, as
+// add_member does one by one: a name put before draws the warning and
+// displaces the earlier member.
+void index_members(members *m)
+{
+  make_slots(m);
+  for (int i = 0; i < m->count; ++i) {
+    uint64_t slot = 0;
+    int earlier = find_member(m, m->names[i], &slot);
+    if (earlier >= 0) {
+      warn("Duplicate key.");
+      m->names[earlier] = nullptr;
+      release(m->values[earlier]);
+    }
+    if (!m->slots.empty())
+      m->slots[slot & 0xffffffff] = (slot >> 32 << 32) | (i + 1);
+  }
+}
+
+// Converts the value at tok where that can draw no warning, notice or
+// error: a string, a null, a boolean, a number that the shortcut reads, an
+// array read whole while tokenizing; returns its tokens, or 0, converting
+// nothing, for any other value.
+int quiet_value(char *js, jsmntok_t *tok, val *mx)
+{
+  switch (static_cast<int>(tok->type)) {
+    case JSMN_STRING:
+    case number_run:
+    case logical_run: return create_struct(js, tok, mx);
+    case JSMN_PRIMITIVE: {
+      char c = js[tok->start];
+      if (c == 'n' || c == 't' || c == 'f')
+        return create_struct(js, tok, mx);
+      double d;
+      if (!parse_number(js + tok->start, js + tok->end, &d))
+        return 0;
+      *mx = new_number(d);
+      return 1;
+    }
+    default: return 0;
+  }
 }
 
 // Names and converts members i..size-1 of the object at tok, whose first i
@@ -557,11 +610,45 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
   return t - tok;
 }
 
-// An object's members are collected and its structure made once.
+// An object's members are collected and its structure made once. Where
+// an object has more than a handful of members, those whose values draw
+// no warning, notice or error are converted before their names are looked
+// up, since a "Duplicate key." that they draw then comes with nothing
+// between: at the first other value, or else after the last, when the
+// host has seen no name repeat as it made the field list.
 int fast_object(char *js, jsmntok_t *tok, val *mx)
 {
-  members m(tok->size);
-  int j = add_members(js, tok, 0, 0, &m);
+  int size = tok->size, i = 0, j = 0;
+  members m(size, true);
+  if (size > linear_members) {
+    const char *field = nullptr;
+    int used = 0;
+    for (; i < size; ++i, j += 1 + used) {
+      // An unquoted key may print a notice as it is decoded.
+      field = nullptr;
+      if (tok[j + 1].type != JSMN_STRING)
+        break;
+      field = key_name(js, tok + j + 1);
+      used = quiet_value(js, tok + j + 2, &m.values[i]);
+      if (!used)
+        break;
+      m.names[m.count++] = field;
+    }
+    if (i == size) {
+      tokens_done(tok, false);
+      if (!new_distinct_struct(size, m.names.data(), m.values.data(), mx)) {
+        index_members(&m);
+        *mx = finish_members(&m);
+      }
+      return j + 1;
+    }
+    index_members(&m);
+    if (field) {
+      j += 1 + add_member(js, tok + j + 2, field, &m);
+      ++i;
+    }
+  }
+  j = add_members(js, tok, i, j, &m);
   tokens_done(tok, false);
   *mx = finish_members(&m);
   return j + 1;

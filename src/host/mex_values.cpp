@@ -46,6 +46,11 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
   return s;
 }
 
+bool new_distinct_struct(int, const char *const *, val *, val *)
+{
+  return false;
+}
+
 val new_doubles(int ndims, const size_t *dims, double **data)
 {
   std::vector<mwSize> hd(dims, dims + ndims);

@@ -167,10 +167,16 @@ octave_fields new_fields(int nf, const char *const *names)
   return octave_fields(list);
 }
 
-octave_fields fields_of(int nf, const char *const *names)
+// The field list of the names; *distinct is false, and the shared lists
+// stay as they are, where a name repeats, which a list of fewer fields than
+// names shows.
+octave_fields fields_of(int nf, const char *const *names, bool *distinct)
 {
-  if (nf > shared_names || short_decode())
-    return new_fields(nf, names);
+  if (nf > shared_names || short_decode()) {
+    octave_fields fields = new_fields(nf, names);
+    *distinct = fields.nfields() == nf;
+    return fields;
+  }
   // The names are compared after the hash, unless they are the very ones
   // that the list was last asked for with, as remembered keys give them.
   uint64_t h = nf;
@@ -184,15 +190,29 @@ octave_fields fields_of(int nf, const char *const *names)
   for (int f = 0; f < nf && same && !asked; ++f)
     same = !strcmp(list.names[f], names[f]);
   if (!same) {
+    octave_fields fields = new_fields(nf, names);
+    *distinct = fields.nfields() == nf;
+    if (!*distinct)
+      return fields;
     list.hash = h;
-    list.fields = new_fields(nf, names);
+    list.fields = fields;
     list.names.resize(nf);
     for (auto p = list.fields.begin(); p != list.fields.end(); ++p)
       list.names[p->second] = p->first.c_str();
   }
   if (!asked)
     list.asked.assign(names, names + nf);
+  *distinct = true;
   return list.fields;
+}
+
+// The structure of one row whose field list is made.
+val scalar_struct(const octave_fields &fields, int nf, val *vals)
+{
+  octave_scalar_map s(fields);
+  for (int f = 0; f < nf; ++f)
+    std::swap(s.contents(f), vals[f]);
+  return s;
 }
 
 // An array of the dimensions dv; a cell's elements are values of nothing
@@ -308,13 +328,10 @@ val new_cell(int ndims, const size_t *dims, val *vals)
 
 val new_struct(size_t rows, int nf, const char *const *names, val *vals)
 {
-  octave_fields fields = fields_of(nf, names);
-  if (rows == 1) {
-    octave_scalar_map s(fields);
-    for (int f = 0; f < nf; ++f)
-      std::swap(s.contents(f), vals[f]);
-    return s;
-  }
+  bool distinct;
+  octave_fields fields = fields_of(nf, names, &distinct);
+  if (rows == 1)
+    return scalar_struct(fields, nf, vals);
   // A column's elements start as values of nothing, where Cell (dv) would
   // make an empty matrix of each first. A long structure array starts
   // without columns and takes its dimensions from resize, which leaves
@@ -334,6 +351,16 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
   if (is_long)
     s.resize(dv);
   return s;
+}
+
+bool new_distinct_struct(int nf, const char *const *names, val *vals, val *out)
+{
+  bool distinct;
+  octave_fields fields = fields_of(nf, names, &distinct);
+  if (!distinct)
+    return false;
+  *out = scalar_struct(fields, nf, vals);
+  return true;
 }
 
 // The array is wrapped unnarrowed, so that the data pointer stays the

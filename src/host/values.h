@@ -59,6 +59,11 @@ val new_number(double d);
 val new_string(const char *s, size_t n);
 val new_cell(int ndims, const size_t *dims, val *vals);
 val new_struct(size_t rows, int nf, const char *const *names, val *vals);
+// The 1x1 structure that new_struct makes of these fields, where the host
+// sees the names distinct as it makes the field list; false, with nothing
+// made or moved, where a name repeats or the host cannot tell (the MEX
+// host never can).
+bool new_distinct_struct(int nf, const char *const *names, val *vals, val *out);
 // A real double or logical array whose elements the caller writes through
 // *data, in column-major order, before it hands the value on with
 // done_numbers.
