@@ -9,9 +9,38 @@
 
 #include "convert.h"
 
-// Decodes a token's text in place and NUL-terminates it at js + start. A \u
-// escape becomes the single letter X.
-char *get_string(char *js, int start, int end)
+namespace {
+
+// By the byte after a backslash, what the escape stands for (a \u escape
+// becomes the single letter X); and by that byte and whether a backslash
+// comes first, how many bytes to read on: 1 for a byte that starts no
+// escape, 0 for a backslash that starts none.
+struct escape_table {
+  char to[256];
+  unsigned char bytes[2][256];
+};
+
+constexpr escape_table make_escapes()
+{
+  escape_table t{};
+  const char from[] = "\"/\\bfnrtu", to[] = "\"/\\\b\f\n\r\tX";
+  for (int c = 0; c < 256; ++c)
+    t.bytes[0][c] = 1;
+  for (int i = 0; from[i]; ++i) {
+    unsigned char c = from[i];
+    t.to[c] = to[i];
+    t.bytes[1][c] = c == 'u' ? 6 : 2;
+  }
+  return t;
+}
+
+constexpr escape_table escapes = make_escapes();
+
+}  // namespace
+
+// Decodes a token's text in place and NUL-terminates it at js + start, its
+// length going to *n where n is given.
+char *get_string(char *js, int start, int end, size_t *n)
 {
   int re = start, wr = start;
   if (fast) {
@@ -19,31 +48,28 @@ char *get_string(char *js, int start, int end)
     const char *bs = static_cast<const char *>(memchr(js + start, '\\', end - start));
     re = wr = bs ? bs - js : end;
   }
-  for (; re < end; ++re, ++wr) {
+  // Escapes come in no order that a branch would foresee: every byte is
+  // written, the escape's meaning or itself, and the tables say how far to
+  // read on.
+  for (; re < end; ++wr) {
     char c = js[re];
-    if (c != '\\') {
-      if (wr != re)
-        js[wr] = c;
+    unsigned char next = js[re + 1];
+    bool escape = c == '\\';
+    int bytes = escapes.bytes[escape][next];
+    if (!bytes) {
+      // Only unquoted text can get here; its write slot keeps what it held.
+      print_notice("Unexpected backslash escape.");
+      ++re;
       continue;
     }
-    switch (js[re + 1]) {
-      case '"': js[wr] = '"'; ++re; break;
-      case '/': js[wr] = '/'; ++re; break;
-      case '\\': js[wr] = '\\'; ++re; break;
-      case 'b': js[wr] = '\b'; ++re; break;
-      case 'f': js[wr] = '\f'; ++re; break;
-      case 'n': js[wr] = '\n'; ++re; break;
-      case 'r': js[wr] = '\r'; ++re; break;
-      case 't': js[wr] = '\t'; ++re; break;
-      case 'u': js[wr] = 'X'; re += 5; break;
-      default:
-        // Only unquoted text can get here; its write slot keeps what it held.
-        print_notice("Unexpected backslash escape.");
-        break;
-    }
+    char pick[2] = {c, escapes.to[next]};
+    js[wr] = pick[escape];
+    re += bytes;
   }
   js[wr] = '\0';
   js[end] = '\0';
+  if (n)
+    *n = wr - start;
   return js + start;
 }
 
@@ -64,7 +90,9 @@ int primitive(char *js, jsmntok_t *tok, val *mx)
     *mx = new_number(d);
     return 1;
   }
-  val text = new_string(get_string(js, tok->start, tok->end));
+  size_t n;
+  s = get_string(js, tok->start, tok->end, &n);
+  val text = new_string(s, n);
   if (call_failed("str2double", 1, &text, mx))
     fail("Conversion from string to double failed.");
   release(text);
@@ -73,7 +101,9 @@ int primitive(char *js, jsmntok_t *tok, val *mx)
 
 int value(char *js, jsmntok_t *tok, val *mx)
 {
-  *mx = new_string(get_string(js, tok->start, tok->end));
+  size_t n;
+  const char *s = get_string(js, tok->start, tok->end, &n);
+  *mx = new_string(s, n);
   return 1;
 }
 

@@ -72,7 +72,7 @@ void tokens_done(const jsmntok_t *tok, bool text_too);
 
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);
-char *get_string(char *js, int start, int end);
+char *get_string(char *js, int start, int end, size_t *n = nullptr);
 const char *key_name(char *js, jsmntok_t *key);
 int should_convert_to_array(val *elems, size_t n);
 std::vector<const char *> names_of(const val &s, bool sorted);

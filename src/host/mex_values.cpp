@@ -21,7 +21,8 @@ val new_number(double d)
   return mxCreateDoubleScalar(d);
 }
 
-val new_string(const char *s)
+// The MEX API measures the text itself.
+val new_string(const char *s, size_t)
 {
   return mxCreateString(s);
 }

@@ -292,9 +292,8 @@ val new_number(double d)
   return d;
 }
 
-val new_string(const char *s)
+val new_string(const char *s, size_t n)
 {
-  size_t n = strlen(s);
   if (n > short_text || short_decode())
     return text_of(s, n);
   decode_state &d = shared();
@@ -306,11 +305,18 @@ val new_string(const char *s)
   bool met = !fresh && t.n == n && !memcmp(t.bytes, s, n);
   d.recurring.saw(met);
   if (!met) {
+    // A text is kept as a value from its second meeting on: the value of
+    // one met once would cost a reference taken now and one dropped, in
+    // memory long cold, when another text takes its place.
     t.hash = h;
     t.n = n;
     memcpy(t.bytes, s, n);
-    t.text = text_of(s, n);
+    if (t.text.is_defined())
+      t.text = octave_value();
+    return text_of(s, n);
   }
+  if (!t.text.is_defined())
+    t.text = text_of(s, n);
   return t.text;
 }
 

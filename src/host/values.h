@@ -50,14 +50,14 @@ struct recurrence {
 // all the others (char arrays and cell arrays among them).
 enum kind { k_double, k_logical, k_struct, k_other };
 
-// Values. Strings are NUL-terminated; names are field names, all distinct;
-// vals are moved into the new value (and left as values of no use, to be
-// released or destroyed only), a structure array's field-major: all rows
-// of field 0, then of field 1, ...
+// Values. Strings are NUL-terminated, n bytes long; names are field names,
+// all distinct; vals are moved into the new value (and left as values of no
+// use, to be released or destroyed only), a structure array's field-major:
+// all rows of field 0, then of field 1, ...
 val new_null();
 val new_bool(bool b);
 val new_number(double d);
-val new_string(const char *s);
+val new_string(const char *s, size_t n);
 val new_cell(int ndims, const size_t *dims, val *vals);
 val new_struct(size_t rows, int nf, const char *const *names, val *vals);
 // The 1x1 structure that new_struct makes of these fields, where the host

@@ -83,6 +83,16 @@ std::vector<std::string> adversarial()
       "[\"\\u00e9\",\"\\", "{\"a\":[\"",
   };
 
+  // A string's plain bytes pass eight at a time, and then up to the first
+  // quote, backslash or NUL: each of them at every place of the first 17,
+  // after ASCII and after high bytes, at every distance from the text's end
+  // across the last eight bytes.
+  for (const string &special : {string("\""), string("\\n"), string("\\u00e9"), string("\\x"), string("\0", 1)})
+    for (char plain : {'a', '\xe9'})
+      for (size_t at = 0; at < 17; ++at)
+        for (size_t tail = 0; tail < 10; ++tail)
+          t.push_back("[\"" + string(at, plain) + special + string(tail, 'b') + "\"]");
+
   // Runs of brackets across the 4096-token stops and the doublings of the
   // token array and the stack: balanced, one short, one over, and closed by
   // the other kind.
