@@ -266,6 +266,29 @@ const char *word_end(const char *p, const char *end)
   return p;
 }
 
+// Where the boolean word at p ends, p[0] being "t" or "f": "true" and
+// "false" followed by a comma, a closing bracket or a blank, as writers give
+// them, are told apart without a branch on which of the two they are,
+// which random booleans would mispredict; any other word is read byte by
+// byte.
+IN_LOOP const char *boolean_end(const char *p, const char *end)
+{
+  if (end - p >= 8) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    // The words as the bytes of a little-endian load give them.
+    const uint64_t true_word = 0x65757274, false_word = 0x65736c6166;
+    uint64_t is_false = (v & 0xffffffffff) == false_word;
+    if ((v & 0xffffffff) == true_word || is_false) {
+      const char *e = p + 4 + is_false;
+      byte_kind k = kind_at(e);
+      if (k == comma || k == closing || k == blank)
+        return e;
+    }
+  }
+  return word_end(p, end);
+}
+
 }  // namespace
 
 bool mended_number(const char *s, const char *e, double *out)
@@ -332,7 +355,7 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
       // A word that starts with "t" is true, with "f" false.
       if (k != boolean)
         break;
-      e = word_end(p, end);
+      e = boolean_end(p, end);
       *d = *p == 't';
     } else if (k == start && (e = scan_number(p, end, d, &whole))) {
       integers = false;
@@ -355,10 +378,11 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
     // What follows an element must end its word and be no colon or
     // closing brace, which are the tokenizer's to judge.
     k = e < end ? kind_at(e) : ending;
-    if (k == comma && end - e > 1 && kind_at(e + 1) == start) {
-      // The next number right after a comma, as in most arrays.
+    byte_kind next;
+    if (k == comma && end - e > 1 && ((next = kind_at(e + 1)) == start || next == boolean)) {
+      // The next number or boolean right after a comma, as in most arrays.
       p = e + 1;
-      k = start;
+      k = next;
     } else if (k == blank || k == comma) {
       p = e;
       k = after_blanks(&p, end);
