@@ -289,6 +289,83 @@ IN_LOOP const char *boolean_end(const char *p, const char *end)
   return word_end(p, end);
 }
 
+// The loop of read_run over the elements from p on, the first of kind k,
+// for a run of booleans or of numbers: each has a loop of its own.
+template <bool booleans>
+long read_elements(const char *js, const char *p, const char *end, byte_kind k, number_runs *runs,
+                   int *count, void (*pause)())
+{
+  size_t before = runs->count, n = 0;
+  // Short integers are tried first until a number proves otherwise.
+  bool integers = true;
+  for (;;) {
+    if (k == closing && n > 0) {
+      // A colon before the next token would make the tokenizer hang that
+      // token from the last one written, the array's last element, which
+      // a run does not write.
+      const char *q = p + 1;
+      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
+        ++q;
+      if (q < end && *q == ':')
+        break;
+      *count = n;
+      runs->count = before + n;
+      return p - js;
+    }
+    if (before + n == runs->room && !runs->grow(runs))
+      break;
+    double *d = runs->values + before + n;
+    const char *e;
+    if constexpr (booleans) {
+      // A word that starts with "t" is true, with "f" false.
+      if (k != boolean)
+        break;
+      e = boolean_end(p, end);
+      *d = *p == 't';
+    } else {
+      bool whole;
+      if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
+        // Read already.
+      } else if (k == start && (e = scan_number(p, end, d, &whole))) {
+        integers = false;
+        if (!whole)
+          fast_float::from_chars(p, e, *d);
+      } else if (k == start || k == null || k == word) {
+        e = word_end(p, end);
+        if (k == null)
+          *d = not_a_number;
+        else if (!parse_number(p, e, d))
+          break;
+      } else {
+        // Containers and strings are the tokenizer's to read; so are a
+        // colon, a closing brace, a closing bracket of no element, and a
+        // boolean among numbers.
+        break;
+      }
+    }
+    if ((++n & 0xffff) == 0 && pause)
+      pause();
+    // What follows an element must end its word and be no colon or
+    // closing brace, which are the tokenizer's to judge.
+    k = e < end ? kind_at(e) : ending;
+    const byte_kind first = booleans ? boolean : start;
+    if (k == comma && end - e > 1 && kind_at(e + 1) == first) {
+      // The next element right after a comma, as in most arrays.
+      p = e + 1;
+      k = first;
+    } else if (k == blank || k == comma) {
+      p = e;
+      k = after_blanks(&p, end);
+    } else if (k == closing) {
+      p = e;
+    } else {
+      break;
+    }
+  }
+  *count = n;
+  return -1;
+}
+
 }  // namespace
 
 bool mended_number(const char *s, const char *e, double *out)
@@ -324,74 +401,9 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
               bool *logical, void (*pause)())
 {
   const char *p = js + open + 1, *end = js + len;
-  size_t before = runs->count, n = 0;
   byte_kind k = after_blanks(&p, end);
-  // The first element tells a run of booleans from one of numbers. Short
-  // integers are tried first until a number proves otherwise.
+  // The first element tells a run of booleans from one of numbers.
   *logical = k == boolean;
-  bool integers = true;
-  for (;;) {
-    if (k == closing && n > 0) {
-      // A colon before the next token would make the tokenizer hang that
-      // token from the last one written, the array's last element, which
-      // a run does not write.
-      const char *q = p + 1;
-      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
-        ++q;
-      if (q < end && *q == ':')
-        break;
-      *count = n;
-      runs->count = before + n;
-      return p - js;
-    }
-    if (before + n == runs->room && !runs->grow(runs))
-      break;
-    double *d = runs->values + before + n;
-    bool whole;
-    const char *e = !*logical && integers && k == start && end - p > 8 ? short_integer(p, d) : nullptr;
-    if (e) {
-      // Read already.
-    } else if (*logical) {
-      // A word that starts with "t" is true, with "f" false.
-      if (k != boolean)
-        break;
-      e = boolean_end(p, end);
-      *d = *p == 't';
-    } else if (k == start && (e = scan_number(p, end, d, &whole))) {
-      integers = false;
-      if (!whole)
-        fast_float::from_chars(p, e, *d);
-    } else if (k == start || k == null || k == word) {
-      e = word_end(p, end);
-      if (k == null)
-        *d = not_a_number;
-      else if (!parse_number(p, e, d))
-        break;
-    } else {
-      // Containers and strings are the tokenizer's to read; so are a
-      // colon, a closing brace, a closing bracket of no element, and a
-      // boolean among numbers.
-      break;
-    }
-    if ((++n & 0xffff) == 0 && pause)
-      pause();
-    // What follows an element must end its word and be no colon or
-    // closing brace, which are the tokenizer's to judge.
-    k = e < end ? kind_at(e) : ending;
-    byte_kind next;
-    if (k == comma && end - e > 1 && ((next = kind_at(e + 1)) == start || next == boolean)) {
-      // The next number or boolean right after a comma, as in most arrays.
-      p = e + 1;
-      k = next;
-    } else if (k == blank || k == comma) {
-      p = e;
-      k = after_blanks(&p, end);
-    } else if (k == closing) {
-      p = e;
-    } else {
-      break;
-    }
-  }
-  *count = n;
-  return -1;
+  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause)
+                  : read_elements<false>(js, p, end, k, runs, count, pause);
 }
