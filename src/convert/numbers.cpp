@@ -51,25 +51,70 @@ IN_LOOP int first_other(uint64_t other)
 #endif
 }
 
-// An integer of one to seven digits at s, with a comma right after it, as
-// most arrays of integers hold them: where it ends, with its value in *out;
-// null for anything else. Reads eight bytes after an optional sign, which
-// lim must leave.
+// The number of digits that lead the eight bytes of v, up to eight. Each
+// byte's value as a digit; the high bit of a lane is set in `other` where
+// the byte is no digit. A borrow or carry crosses only into the lanes above
+// the first such byte, which are not used.
+IN_LOOP int leading_digits(uint64_t v)
+{
+  uint64_t d = v - 0x3030303030303030ULL;
+  uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+  return other ? first_other(other) : 8;
+}
+
+// The value of the n digits, fewer than eight, that lead v: they are moved
+// to the end of eight, after zeros.
+IN_LOOP uint64_t digits_value(uint64_t v, int n)
+{
+  return fast_float::parse_eight_digits_unrolled(v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n);
+}
+
+// Whether the digits that lead p are a short part of a number: one to seven
+// of them, the first a zero only alone, in their number *n.
+IN_LOOP bool short_part(const char *p, uint64_t v, int *n)
+{
+  *n = leading_digits(v);
+  return *n > 0 && *n < 8 && (*n == 1 || *p != '0');
+}
+
+// An integer of one to seven digits at s, with a comma or a closing bracket
+// right after it, as most arrays of integers hold them: where it ends, with
+// its value in *out; null for anything else. Reads eight bytes after an
+// optional sign, which lim must leave.
 IN_LOOP const char *short_integer(const char *s, double *out)
 {
   const char *p = s + (*s == '-');
   uint64_t v;
   memcpy(&v, p, 8);
-  uint64_t d = v - 0x3030303030303030ULL;
-  uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-  if (!other)
+  int n;
+  if (!short_part(p, v, &n) || (p[n] != ',' && p[n] != ']'))
     return nullptr;
-  int n = first_other(other);
-  if (n == 0 || p[n] != ',' || (n > 1 && *p == '0'))
-    return nullptr;
-  double x = fast_float::parse_eight_digits_unrolled(v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n);
+  double x = digits_value(v, n);
   *out = p == s ? x : -x;
   return p + n;
+}
+
+// A number of one to seven digits, a point and one to seven digits at s,
+// with a comma or a closing bracket right after it, as arrays of measures
+// hold them: where it ends, with its value in *out, exact after one
+// rounding; null for anything else. Reads sixteen bytes after an optional
+// sign, which lim must leave.
+IN_LOOP const char *short_decimal(const char *s, double *out)
+{
+  const char *p = s + (*s == '-');
+  uint64_t v, w;
+  memcpy(&v, p, 8);
+  int n, f;
+  if (!short_part(p, v, &n) || p[n] != '.')
+    return nullptr;
+  const char *fraction = p + n + 1;
+  memcpy(&w, fraction, 8);
+  f = leading_digits(w);
+  if (f == 0 || f == 8 || (fraction[f] != ',' && fraction[f] != ']'))
+    return nullptr;
+  double x = static_cast<double>(digits_value(v, n) * tens[f] + digits_value(w, f)) / exact_tens[f];
+  *out = p == s ? x : -x;
+  return fraction + f;
 }
 
 // Appends the digits at p, before lim, to m; returns where they end. Eight
@@ -80,18 +125,10 @@ IN_LOOP const char *add_digits(const char *p, const char *lim, uint64_t *m)
   while (lim - p >= 8) {
     uint64_t v;
     memcpy(&v, p, 8);
-    // Each byte's value as a digit; the high bit of a lane is set in
-    // `other` where the byte is no digit. A borrow or carry crosses only
-    // into the lanes above the first such byte, which are not used.
-    uint64_t d = v - 0x3030303030303030ULL;
-    uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    int n = other ? first_other(other) : 8;
+    int n = leading_digits(v);
     if (n == 0)
       return p;
-    // The n digits as the last of eight, after zeros.
-    if (n < 8)
-      v = v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n;
-    *m = *m * tens[n] + fast_float::parse_eight_digits_unrolled(v);
+    *m = *m * tens[n] + (n < 8 ? digits_value(v, n) : fast_float::parse_eight_digits_unrolled(v));
     p += n;
     if (n < 8)
       return p;
@@ -296,8 +333,9 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
                    int *count, void (*pause)())
 {
   size_t before = runs->count, n = 0;
-  // Short integers are tried first until a number proves otherwise.
-  bool integers = true;
+  // Short integers are tried first, then short decimals, each until a
+  // number proves otherwise.
+  bool integers = true, decimals = true;
   for (;;) {
     if (k == closing && n > 0) {
       // A colon before the next token would make the tokenizer hang that
@@ -326,8 +364,10 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
       bool whole;
       if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
         // Read already.
-      } else if (k == start && (e = scan_number(p, end, d, &whole))) {
+      } else if (decimals && k == start && end - p > 17 && (e = short_decimal(p, d))) {
         integers = false;
+      } else if (k == start && (e = scan_number(p, end, d, &whole))) {
+        integers = decimals = false;
         if (!whole)
           fast_float::from_chars(p, e, *d);
       } else if (k == start || k == null || k == word) {
