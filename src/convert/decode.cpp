@@ -162,7 +162,10 @@ struct read_runs;
 read_runs *runs_now = nullptr;
 
 struct read_runs {
-  read_runs(tokens *t, text_copy *copy) : outer(runs_now), t(t), copy(copy) { runs_now = this; }
+  read_runs(tokens *t, text_copy *copy, size_t jslen) : outer(runs_now), t(t), copy(copy), jslen(jslen)
+  {
+    runs_now = this;
+  }
   ~read_runs()
   {
     runs_now = outer;
@@ -171,18 +174,28 @@ struct read_runs {
   read_runs *outer;
   tokens *t;        // whose array the converter may let go before the end,
   text_copy *copy;  // and the copy of the text
+  size_t jslen;
   number_runs runs{nullptr, 0, 0, grow_runs};
   // An array of numbers that ends in something else, a row of mixed
   // values, costs the reading of its numbers twice: after a few such
   // arrays in a row, the next ones are left to the tokenizer for a while.
   int mixed = 0, unread = 0;
 
-  // Room for 1024 values at first, then for twice as many each time.
+  // Room at first for as many values as the text can hold, one a byte and
+  // a comma, so that the block need not be regrown (and copied) while the
+  // values fill it. Below 8 MB of text, for no more than fit in 4 MB: a
+  // block that the host takes from memory that earlier decodes touched,
+  // where a larger one would be mapped afresh and fault in its pages at
+  // every decode, though a text of a few MB rarely fills it. For 1024
+  // values at least, and for twice as many each time it is full.
   static bool grow_runs(number_runs *runs)
   {
     if (!runs->values) {
-      runs->values = static_cast<double *>(mem_alloc(1024 * sizeof(double)));
-      runs->room = runs->values ? 1024 : 0;
+      const size_t least = 1024, most = (4 << 20) / sizeof(double), large_text = 8 << 20;
+      size_t first = runs_now->jslen / 2 + 1;
+      first = first < least ? least : first > most && runs_now->jslen < large_text ? most : first;
+      runs->values = static_cast<double *>(mem_alloc(first * sizeof(double)));
+      runs->room = runs->values ? first : 0;
       return runs->values;
     }
     void *values = runs->values;
@@ -324,7 +337,7 @@ void decode(const char *js, size_t jslen, bool writable, val *out)
   known_names names(jslen);
   tokens t;
   text_copy copy;
-  read_runs runs(&t, &copy);
+  read_runs runs(&t, &copy, jslen);
   size_t used;
   int n = parse(js, jslen, &t, &runs, &used);
   check_tokens(t.tok, n);

@@ -51,25 +51,70 @@ IN_LOOP int first_other(uint64_t other)
 #endif
 }
 
-// An integer of one to seven digits at s, with a comma right after it, as
-// most arrays of integers hold them: where it ends, with its value in *out;
-// null for anything else. Reads eight bytes after an optional sign, which
-// lim must leave.
+// The number of digits that lead the eight bytes of v, up to eight. Each
+// byte's value as a digit; the high bit of a lane is set in `other` where
+// the byte is no digit. A borrow or carry crosses only into the lanes above
+// the first such byte, which are not used.
+IN_LOOP int leading_digits(uint64_t v)
+{
+  uint64_t d = v - 0x3030303030303030ULL;
+  uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+  return other ? first_other(other) : 8;
+}
+
+// The value of the n digits, fewer than eight, that lead v: they are moved
+// to the end of eight, after zeros.
+IN_LOOP uint64_t digits_value(uint64_t v, int n)
+{
+  return fast_float::parse_eight_digits_unrolled(v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n);
+}
+
+// Whether the digits that lead p are a short part of a number: one to seven
+// of them, the first a zero only alone, in their number *n.
+IN_LOOP bool short_part(const char *p, uint64_t v, int *n)
+{
+  *n = leading_digits(v);
+  return *n > 0 && *n < 8 && (*n == 1 || *p != '0');
+}
+
+// An integer of one to seven digits at s, with a comma or a closing bracket
+// right after it, as most arrays of integers hold them: where it ends, with
+// its value in *out; null for anything else. Reads eight bytes after an
+// optional sign, which lim must leave.
 IN_LOOP const char *short_integer(const char *s, double *out)
 {
   const char *p = s + (*s == '-');
   uint64_t v;
   memcpy(&v, p, 8);
-  uint64_t d = v - 0x3030303030303030ULL;
-  uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-  if (!other)
+  int n;
+  if (!short_part(p, v, &n) || (p[n] != ',' && p[n] != ']'))
     return nullptr;
-  int n = first_other(other);
-  if (n == 0 || p[n] != ',' || (n > 1 && *p == '0'))
-    return nullptr;
-  double x = fast_float::parse_eight_digits_unrolled(v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n);
+  double x = digits_value(v, n);
   *out = p == s ? x : -x;
   return p + n;
+}
+
+// A number of one to seven digits, a point and one to seven digits at s,
+// with a comma or a closing bracket right after it, as arrays of measures
+// hold them: where it ends, with its value in *out, exact after one
+// rounding; null for anything else. Reads sixteen bytes after an optional
+// sign, which lim must leave.
+IN_LOOP const char *short_decimal(const char *s, double *out)
+{
+  const char *p = s + (*s == '-');
+  uint64_t v, w;
+  memcpy(&v, p, 8);
+  int n, f;
+  if (!short_part(p, v, &n) || p[n] != '.')
+    return nullptr;
+  const char *fraction = p + n + 1;
+  memcpy(&w, fraction, 8);
+  f = leading_digits(w);
+  if (f == 0 || f == 8 || (fraction[f] != ',' && fraction[f] != ']'))
+    return nullptr;
+  double x = static_cast<double>(digits_value(v, n) * tens[f] + digits_value(w, f)) / exact_tens[f];
+  *out = p == s ? x : -x;
+  return fraction + f;
 }
 
 // Appends the digits at p, before lim, to m; returns where they end. Eight
@@ -80,18 +125,10 @@ IN_LOOP const char *add_digits(const char *p, const char *lim, uint64_t *m)
   while (lim - p >= 8) {
     uint64_t v;
     memcpy(&v, p, 8);
-    // Each byte's value as a digit; the high bit of a lane is set in
-    // `other` where the byte is no digit. A borrow or carry crosses only
-    // into the lanes above the first such byte, which are not used.
-    uint64_t d = v - 0x3030303030303030ULL;
-    uint64_t other = (d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    int n = other ? first_other(other) : 8;
+    int n = leading_digits(v);
     if (n == 0)
       return p;
-    // The n digits as the last of eight, after zeros.
-    if (n < 8)
-      v = v << 8 * (8 - n) | 0x3030303030303030ULL >> 8 * n;
-    *m = *m * tens[n] + fast_float::parse_eight_digits_unrolled(v);
+    *m = *m * tens[n] + (n < 8 ? digits_value(v, n) : fast_float::parse_eight_digits_unrolled(v));
     p += n;
     if (n < 8)
       return p;
@@ -266,6 +303,109 @@ const char *word_end(const char *p, const char *end)
   return p;
 }
 
+// Where the boolean word at p ends, p[0] being "t" or "f": "true" and
+// "false" followed by a comma, a closing bracket or a blank, as writers give
+// them, are told apart without a branch on which of the two they are,
+// which random booleans would mispredict; any other word is read byte by
+// byte.
+IN_LOOP const char *boolean_end(const char *p, const char *end)
+{
+  if (end - p >= 8) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    // The words as the bytes of a little-endian load give them.
+    const uint64_t true_word = 0x65757274, false_word = 0x65736c6166;
+    uint64_t is_false = (v & 0xffffffffff) == false_word;
+    if ((v & 0xffffffff) == true_word || is_false) {
+      const char *e = p + 4 + is_false;
+      byte_kind k = kind_at(e);
+      if (k == comma || k == closing || k == blank)
+        return e;
+    }
+  }
+  return word_end(p, end);
+}
+
+// The loop of read_run over the elements from p on, the first of kind k,
+// for a run of booleans or of numbers: each has a loop of its own.
+template <bool booleans>
+long read_elements(const char *js, const char *p, const char *end, byte_kind k, number_runs *runs,
+                   int *count, void (*pause)())
+{
+  size_t before = runs->count, n = 0;
+  // Short integers are tried first, then short decimals, each until a
+  // number proves otherwise.
+  bool integers = true, decimals = true;
+  for (;;) {
+    if (k == closing && n > 0) {
+      // A colon before the next token would make the tokenizer hang that
+      // token from the last one written, the array's last element, which
+      // a run does not write.
+      const char *q = p + 1;
+      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
+        ++q;
+      if (q < end && *q == ':')
+        break;
+      *count = n;
+      runs->count = before + n;
+      return p - js;
+    }
+    if (before + n == runs->room && !runs->grow(runs))
+      break;
+    double *d = runs->values + before + n;
+    const char *e;
+    if constexpr (booleans) {
+      // A word that starts with "t" is true, with "f" false.
+      if (k != boolean)
+        break;
+      e = boolean_end(p, end);
+      *d = *p == 't';
+    } else {
+      bool whole;
+      if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
+        // Read already.
+      } else if (decimals && k == start && end - p > 17 && (e = short_decimal(p, d))) {
+        integers = false;
+      } else if (k == start && (e = scan_number(p, end, d, &whole))) {
+        integers = decimals = false;
+        if (!whole)
+          fast_float::from_chars(p, e, *d);
+      } else if (k == start || k == null || k == word) {
+        e = word_end(p, end);
+        if (k == null)
+          *d = not_a_number;
+        else if (!parse_number(p, e, d))
+          break;
+      } else {
+        // Containers and strings are the tokenizer's to read; so are a
+        // colon, a closing brace, a closing bracket of no element, and a
+        // boolean among numbers.
+        break;
+      }
+    }
+    if ((++n & 0xffff) == 0 && pause)
+      pause();
+    // What follows an element must end its word and be no colon or
+    // closing brace, which are the tokenizer's to judge.
+    k = e < end ? kind_at(e) : ending;
+    const byte_kind first = booleans ? boolean : start;
+    if (k == comma && end - e > 1 && kind_at(e + 1) == first) {
+      // The next element right after a comma, as in most arrays.
+      p = e + 1;
+      k = first;
+    } else if (k == blank || k == comma) {
+      p = e;
+      k = after_blanks(&p, end);
+    } else if (k == closing) {
+      p = e;
+    } else {
+      break;
+    }
+  }
+  *count = n;
+  return -1;
+}
+
 }  // namespace
 
 bool mended_number(const char *s, const char *e, double *out)
@@ -301,73 +441,9 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
               bool *logical, void (*pause)())
 {
   const char *p = js + open + 1, *end = js + len;
-  size_t before = runs->count, n = 0;
   byte_kind k = after_blanks(&p, end);
-  // The first element tells a run of booleans from one of numbers. Short
-  // integers are tried first until a number proves otherwise.
+  // The first element tells a run of booleans from one of numbers.
   *logical = k == boolean;
-  bool integers = true;
-  for (;;) {
-    if (k == closing && n > 0) {
-      // A colon before the next token would make the tokenizer hang that
-      // token from the last one written, the array's last element, which
-      // a run does not write.
-      const char *q = p + 1;
-      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
-        ++q;
-      if (q < end && *q == ':')
-        break;
-      *count = n;
-      runs->count = before + n;
-      return p - js;
-    }
-    if (before + n == runs->room && !runs->grow(runs))
-      break;
-    double *d = runs->values + before + n;
-    bool whole;
-    const char *e = !*logical && integers && k == start && end - p > 8 ? short_integer(p, d) : nullptr;
-    if (e) {
-      // Read already.
-    } else if (*logical) {
-      // A word that starts with "t" is true, with "f" false.
-      if (k != boolean)
-        break;
-      e = word_end(p, end);
-      *d = *p == 't';
-    } else if (k == start && (e = scan_number(p, end, d, &whole))) {
-      integers = false;
-      if (!whole)
-        fast_float::from_chars(p, e, *d);
-    } else if (k == start || k == null || k == word) {
-      e = word_end(p, end);
-      if (k == null)
-        *d = not_a_number;
-      else if (!parse_number(p, e, d))
-        break;
-    } else {
-      // Containers and strings are the tokenizer's to read; so are a
-      // colon, a closing brace, a closing bracket of no element, and a
-      // boolean among numbers.
-      break;
-    }
-    if ((++n & 0xffff) == 0 && pause)
-      pause();
-    // What follows an element must end its word and be no colon or
-    // closing brace, which are the tokenizer's to judge.
-    k = e < end ? kind_at(e) : ending;
-    if (k == comma && end - e > 1 && kind_at(e + 1) == start) {
-      // The next number right after a comma, as in most arrays.
-      p = e + 1;
-      k = start;
-    } else if (k == blank || k == comma) {
-      p = e;
-      k = after_blanks(&p, end);
-    } else if (k == closing) {
-      p = e;
-    } else {
-      break;
-    }
-  }
-  *count = n;
-  return -1;
+  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause)
+                  : read_elements<false>(js, p, end, k, runs, count, pause);
 }
