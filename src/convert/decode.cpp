@@ -182,18 +182,18 @@ struct read_runs {
   int mixed = 0, unread = 0;
 
   // Room at first for as many values as the text can hold, one a byte and
-  // a comma, so that the block need not be regrown (and copied) while the
-  // values fill it. Below 8 MB of text, for no more than fit in 4 MB: a
-  // block that the host takes from memory that earlier decodes touched,
-  // where a larger one would be mapped afresh and fault in its pages at
-  // every decode, though a text of a few MB rarely fills it. For 1024
-  // values at least, and for twice as many each time it is full.
+  // a comma, so that the block is seldom regrown (and copied) while the
+  // values fill it; but for no more than fit in 4 MB, a block that the host
+  // takes from memory that earlier decodes touched, where a larger one
+  // would be mapped afresh and fault in its pages at every decode, and
+  // would reserve room that a large text of other values never uses. For
+  // 1024 values at least, and for twice as many each time it is full.
   static bool grow_runs(number_runs *runs)
   {
     if (!runs->values) {
-      const size_t least = 1024, most = (4 << 20) / sizeof(double), large_text = 8 << 20;
+      const size_t least = 1024, most = (4 << 20) / sizeof(double);
       size_t first = runs_now->jslen / 2 + 1;
-      first = first < least ? least : first > most && runs_now->jslen < large_text ? most : first;
+      first = first < least ? least : first > most ? most : first;
       runs->values = static_cast<double *>(mem_alloc(first * sizeof(double)));
       runs->room = runs->values ? first : 0;
       return runs->values;
