@@ -12,24 +12,21 @@
 namespace {
 
 // By the byte after a backslash, what the escape stands for (a \u escape
-// becomes the single letter X); and by that byte and whether a backslash
-// comes first, how many bytes to read on: 1 for a byte that starts no
-// escape, 0 for a backslash that starts none.
+// becomes the single letter X) and how many bytes it takes, 0 for a byte
+// that starts no escape.
 struct escape_table {
   char to[256];
-  unsigned char bytes[2][256];
+  unsigned char bytes[256];
 };
 
 constexpr escape_table make_escapes()
 {
   escape_table t{};
   const char from[] = "\"/\\bfnrtu", to[] = "\"/\\\b\f\n\r\tX";
-  for (int c = 0; c < 256; ++c)
-    t.bytes[0][c] = 1;
   for (int i = 0; from[i]; ++i) {
     unsigned char c = from[i];
     t.to[c] = to[i];
-    t.bytes[1][c] = c == 'u' ? 6 : 2;
+    t.bytes[c] = c == 'u' ? 6 : 2;
   }
   return t;
 }
@@ -43,27 +40,28 @@ constexpr escape_table escapes = make_escapes();
 char *get_string(char *js, int start, int end, size_t *n)
 {
   int re = start, wr = start;
-  if (fast) {
-    // Bytes before the first backslash stay where they are.
-    const char *bs = static_cast<const char *>(memchr(js + start, '\\', end - start));
-    re = wr = bs ? bs - js : end;
-  }
-  // Escapes come in no order that a branch would foresee: every byte is
-  // written, the escape's meaning or itself, and the tables say how far to
-  // read on.
-  for (; re < end; ++wr) {
-    char c = js[re];
+  while (re < end) {
+    // The bytes up to the next backslash move as one block (none before
+    // the first), and the escapes' letters come in no order that a branch
+    // would foresee: the table gives each one's meaning and length.
+    const char *bs = static_cast<const char *>(memchr(js + re, '\\', end - re));
+    int plain = (bs ? bs - js : end) - re;
+    if (wr != re)
+      memmove(js + wr, js + re, plain);
+    re += plain;
+    wr += plain;
+    if (re == end)
+      break;
     unsigned char next = js[re + 1];
-    bool escape = c == '\\';
-    int bytes = escapes.bytes[escape][next];
+    int bytes = escapes.bytes[next];
     if (!bytes) {
       // Only unquoted text can get here; its write slot keeps what it held.
       print_notice("Unexpected backslash escape.");
       ++re;
+      ++wr;
       continue;
     }
-    char pick[2] = {c, escapes.to[next]};
-    js[wr] = pick[escape];
+    js[wr++] = escapes.to[next];
     re += bytes;
   }
   js[wr] = '\0';
