@@ -163,12 +163,21 @@ const octave_fields &get_fields(reader &r)
 // more than the zeroing saves.
 const size_t unset_bytes = 4096;
 
+// Unset storage from the allocator with which the array releases it, a
+// memory resource's where the library uses them.
+template <typename T, typename Alloc>
+T *unset_room(const Array<T, Alloc> *, size_t n)
+{
+  Alloc alloc;
+  return std::allocator_traits<Alloc>::allocate(alloc, n);
+}
+
 template <typename A>
 A filled(const dim_vector &dv, const typename A::element_type *from)
 {
   size_t n = dv.safe_numel();
   typedef typename A::element_type T;
-  A a = n * sizeof(T) >= unset_bytes ? A(Array<T>(std::allocator<T>().allocate(n), dv)) : A(dv);
+  A a = n * sizeof(T) >= unset_bytes ? A(Array<T>(unset_room(static_cast<const Array<T> *>(nullptr), n), dv)) : A(dv);
   std::memcpy(a.fortran_vec(), from, n * sizeof(T));
   return a;
 }

@@ -237,13 +237,29 @@ A array_of(size_t r, size_t c)
   return with_dims(r, c, [](const dim_vector &dv) { return A(dv); });
 }
 
+// Room for n elements, unset, from the allocator with which an Array<T>
+// releases them: a memory resource's where the library uses them, which
+// need not be plain operator new's.
+template <typename T, typename A>
+T *room_for(const Array<T, A> *, octave_idx_type n)
+{
+  A alloc;
+  return std::allocator_traits<A>::allocate(alloc, n);
+}
+
+template <typename T>
+T *unset(octave_idx_type n)
+{
+  return room_for(static_cast<const Array<T> *>(nullptr), n);
+}
+
 // The values of an array of dimensions dv, moved from vals into storage of
 // its own: Cell (dv, x) would first make every element a copy of x, each
 // copy counting a reference.
 Array<octave_value> moved_in(const dim_vector &dv, val *vals)
 {
   octave_idx_type n = dv.numel();
-  octave_value *p = std::allocator<octave_value>().allocate(n);
+  octave_value *p = unset<octave_value>(n);
   for (octave_idx_type i = 0; i < n; ++i)
     new (p + i) octave_value(std::move(vals[i]));
   return Array<octave_value>(p, dv);
@@ -374,7 +390,7 @@ val new_doubles(int ndims, const size_t *dims, double **data)
   size_t n = 1;
   for (int k = 0; k < ndims; ++k)
     n *= dims[k];
-  NDArray a = n >= large_array ? NDArray(Array<double>(std::allocator<double>().allocate(n), dims_of(ndims, dims)))
+  NDArray a = n >= large_array ? NDArray(Array<double>(unset<double>(n), dims_of(ndims, dims)))
               : ndims == 2     ? array_of<NDArray>(dims[0], dims[1])
                                : NDArray(dims_of(ndims, dims));
   *data = a.fortran_vec();
