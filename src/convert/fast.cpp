@@ -22,32 +22,6 @@ known_names *known = nullptr;
 // nor do keys that seldom recur, such as those of one large object.
 const size_t name_slots = 1024, few_names = 256;
 
-// Spreads every bit of h over all bits of the result.
-uint64_t mix(uint64_t h)
-{
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  return h ^ (h >> 33);
-}
-
-// The n bytes at s, eight a step, from h; the hash only picks a slot, the
-// name is compared.
-uint64_t hash_bytes(const unsigned char *s, size_t n, uint64_t h)
-{
-  h ^= n;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    memcpy(&w, s + i, 8);
-    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
-  }
-  uint64_t w = 0;
-  memcpy(&w, s + i, n - i);
-  return mix(h ^ w);
-}
-
 // Bytes that a field name keeps as they are.
 struct name_bytes {
   bool word[256];
@@ -170,7 +144,7 @@ int find_member(const members *m, const char *name, uint64_t *slot)
         return i;
     return -1;
   }
-  uint64_t h = hash_bytes(reinterpret_cast<const unsigned char *>(name), strlen(name), m->seed);
+  uint64_t h = hash_bytes(name, strlen(name), m->seed);
   uint64_t tag = h >> 32 << 32;
   size_t mask = m->slots.size() - 1;
   size_t s = h & mask;

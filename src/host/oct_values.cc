@@ -121,27 +121,6 @@ bool short_decode()
   return scope->text_bytes < sharing_text;
 }
 
-// Eight bytes a step, each step's bits spread over all of them; the bytes
-// after the last count as zeros, and the length keeps the names of a list
-// apart (["ab", "c"] from ["a", "bc"]).
-uint64_t hash_of(const char *s, size_t n, uint64_t h = 0xcbf29ce484222325ULL)
-{
-  h ^= n;
-  for (size_t i = 0; i < n; i += 8) {
-    uint64_t w = 0;
-    memcpy(&w, s + i, n - i < 8 ? n - i : 8);
-    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
-    h ^= h >> 32;
-  }
-  return h;
-}
-
-// Spreads the bits of h over the low ones, which pick the slot.
-uint64_t spread(uint64_t h)
-{
-  return h ^ (h >> 29) ^ (h >> 47);
-}
-
 dim_vector dims_of(int ndims, const size_t *dims)
 {
   dim_vector dv = dim_vector::alloc(ndims < 2 ? 2 : ndims);
@@ -181,8 +160,7 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
   // that the list was last asked for with, as remembered keys give them.
   uint64_t h = nf;
   for (int f = 0; f < nf; ++f)
-    h = hash_of(names[f], strlen(names[f]), h);
-  h = spread(h);
+    h = hash_bytes(names[f], strlen(names[f]), h);
   bool fresh;
   shared_fields &list = shared().lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
   bool same = !fresh && list.names.size() == static_cast<size_t>(nf);
@@ -315,7 +293,7 @@ val new_string(const char *s, size_t n)
   decode_state &d = shared();
   if (d.recurring.skipping())
     return text_of(s, n);
-  uint64_t h = spread(hash_of(s, n));
+  uint64_t h = hash_bytes(s, n, 0);
   bool fresh;
   shared_text &t = d.texts.at(h, scope->text_bytes, 8, text_slots, &fresh);
   bool met = !fresh && t.n == n && !memcmp(t.bytes, s, n);

@@ -11,6 +11,8 @@
 #define VARKEL_VALUES_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #ifdef VARKEL_OCT
@@ -45,6 +47,35 @@ struct recurrence {
     }
   }
 };
+
+// For the tables that a decode keeps, which pick a slot by the hash and
+// compare what they find there. mix spreads every bit of h over all bits of
+// the result; hash_bytes takes the n bytes at s eight a step from h, the
+// bytes after the last counting as zeros and the length keeping a chain of
+// names apart (["ab", "c"] from ["a", "bc"]).
+inline uint64_t mix(uint64_t h)
+{
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+inline uint64_t hash_bytes(const void *s, size_t n, uint64_t h)
+{
+  const unsigned char *b = static_cast<const unsigned char *>(s);
+  h ^= n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, b + i, 8);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
+  }
+  uint64_t w = 0;
+  memcpy(&w, b + i, n - i);
+  return mix(h ^ w);
+}
 
 // The classes that the joining rules tell apart: the joinable ones, and
 // all the others (char arrays and cell arrays among them).
