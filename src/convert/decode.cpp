@@ -343,4 +343,5 @@ void decode(const char *js, size_t jslen, bool writable, val *out)
   check_tokens(t.tok, n);
   char *text = writable || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
   create_struct(text, t.tok, out);
+  finish_value(*out);
 }

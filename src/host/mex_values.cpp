@@ -2,6 +2,7 @@
 // host reclaims every array and block still held when a call ends.
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "values.h"
@@ -69,9 +70,28 @@ val new_logicals(int ndims, const size_t *dims, logical **data)
 
 void done_numbers(val &) {}
 
+namespace {
+
+// What the interpreter functions of one decode were handed. Octave 11
+// hands the module's own arrays to a function without copying their
+// elements, so that what it gives back may share them: those arrays stay
+// until the call ends, when the host reclaims them, and the decode's value
+// is copied into arrays of the module's own before that (finish_value).
+// What a function gives back is kept as it came, so that handing it to the
+// next function costs nothing, where a copy would be converted again at
+// every level of nesting.
+struct lending {
+  std::unordered_set<const mxArray *> lent;
+};
+
+call_scope *scope = nullptr;
+
+}  // namespace
+
 void release(val &v)
 {
-  if (v)
+  bool lent = scope && scope->state && static_cast<lending *>(scope->state)->lent.count(v);
+  if (v && !lent)
     mxDestroyArray(v);
   v = nullptr;
 }
@@ -231,12 +251,12 @@ mxArray *own_copy(const mxArray *v)
 
 }  // namespace
 
-// The result is copied: Octave 11 hands the module's own arrays to the
-// function without copying their elements, so that what it gives back may
-// share them, and they go when the module releases its arrays or the call
-// ends.
 bool call_failed(const char *name, int nin, val *in, val *out)
 {
+  if (!scope->state)
+    scope->state = new lending();
+  auto &lent = static_cast<lending *>(scope->state)->lent;
+  lent.insert(in, in + nin);
   mxArray *result = nullptr;
   mxArray *exception = mexCallMATLABWithTrap(1, &result, nin, in, name);
   if (exception) {
@@ -245,9 +265,17 @@ bool call_failed(const char *name, int nin, val *in, val *out)
   }
   if (!result)
     return true;
-  *out = own_copy(result);
-  mxDestroyArray(result);
+  *out = result;
   return false;
+}
+
+void finish_value(val &v)
+{
+  if (!scope->state)
+    return;
+  mxArray *copy = own_copy(v);
+  release(v);
+  v = copy;
 }
 
 void print_notice(const char *text)
@@ -271,8 +299,16 @@ void fail(const char *text)
 // host acts on it only inside the interpreter functions called.
 void interrupt_point() {}
 
-call_scope::call_scope(size_t text_bytes) : outer(nullptr), text_bytes(text_bytes), state(nullptr) {}
-call_scope::~call_scope() {}
+call_scope::call_scope(size_t text_bytes) : outer(scope), text_bytes(text_bytes), state(nullptr)
+{
+  scope = this;
+}
+
+call_scope::~call_scope()
+{
+  scope = outer;
+  delete static_cast<lending *>(state);
+}
 
 void *mem_alloc(size_t bytes)
 {

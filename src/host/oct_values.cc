@@ -571,6 +571,9 @@ bool call_failed(const char *name, int nin, val *in, val *out)
   return !out->is_defined();
 }
 
+// Octave's values share by reference count: the value is the caller's already.
+void finish_value(val &) {}
+
 void print_notice(const char *text)
 {
   octave_stdout << text;

@@ -140,6 +140,10 @@ void set_field(val &s, int f, val v);
 // *out; true when the function raised an error, which is then forgotten,
 // or gave no result.
 bool call_failed(const char *name, int nin, val *in, val *out);
+// Makes the decode's value the caller's own, once the decode is done: the
+// MEX host copies it where interpreter functions were called, since what
+// they gave back may share arrays that the host reclaims when the call ends.
+void finish_value(val &v);
 
 void print_notice(const char *text);
 void warn(const char *text);
