@@ -66,3 +66,25 @@
 %!   [v, printed, err] = with_failing(cases{k, 1}, @() decode(cases{k, 3}, cases{k, 2}), '');
 %!   assert(strcmp(err, cases{k, 4}) && strcmp(printed, cases{k, 5}), '%s with %s', cases{k, 3}, cases{k, 1});
 %! end
+
+## The MEX modules copied what each interpreter function gave back, and a
+## value nested in arrays of one object went through "cell2mat" once for
+## each level around it: 4,000 levels took minutes in the module with every
+## shortcut off. The values must still be the same and outlive the call,
+## with joined numbers, words read by "str2double" and a failed join inside
+## (the interpreter's comparisons recurse too deep for the long chain).
+%!test
+%! deep = @(d, inner) [repmat('[{"k":', 1, d) inner repmat('}]', 1, d)];
+%! chain = decode(deep(4000, '1'), 'varkel_reference');
+%! texts = {deep(50, '[[1, 2], [3, 4]]'), deep(50, '[1, "s"]'), deep(50, '1i'), ...
+%!          deep(50, '[{"a": [1, 2]}, {"a": [3, 4]}]')};
+%! kept = cellfun(@(t) decode(t, 'varkel_reference'), texts, 'UniformOutput', false);
+%! for k = 1:4000
+%!   assert(isstruct(chain) && isequal(size(chain), [1 1]) && isequal(fieldnames(chain), {'k'}), 'level %d', k);
+%!   chain = chain.k;
+%! end
+%! assert(chain, 1);
+%! for k = 1:numel(texts)
+%!   assert(isequal(kept{k}, decode(texts{k}, 'varkel')), 'text %d', k);
+%!   assert(isempty(decode_difference(texts{k}, 'varkel', 'varkel_reference')), 'text %d', k);
+%! end
