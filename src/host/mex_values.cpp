@@ -72,14 +72,16 @@ void done_numbers(val &) {}
 
 namespace {
 
-// What the interpreter functions of one decode were handed. Octave 11
-// hands the module's own arrays to a function without copying their
-// elements, so that what it gives back may share them: those arrays stay
-// until the call ends, when the host reclaims them, and the decode's value
-// is copied into arrays of the module's own before that (finish_value).
-// What a function gives back is kept as it came, so that handing it to the
-// next function costs nothing, where a copy would be converted again at
-// every level of nesting.
+// What the interpreter functions of one decode were handed and gave back
+// structures or cells for. Octave 11 hands the module's own arrays to a
+// function without copying their elements, so that what it gives back may
+// share them. A numeric, logical or text result is copied into arrays of
+// the module's own at once, a copy no larger than what the function made.
+// A structure or cell is kept as it came, so that handing it to the next
+// function costs nothing, where a copy of it would be converted again at
+// every level of nesting: the arrays it was made from then stay until the
+// call ends, when the host reclaims them, and the decode's value is copied
+// before that (finish_value).
 struct lending {
   std::unordered_set<const mxArray *> lent;
 };
@@ -253,10 +255,6 @@ mxArray *own_copy(const mxArray *v)
 
 bool call_failed(const char *name, int nin, val *in, val *out)
 {
-  if (!scope->state)
-    scope->state = new lending();
-  auto &lent = static_cast<lending *>(scope->state)->lent;
-  lent.insert(in, in + nin);
   mxArray *result = nullptr;
   mxArray *exception = mexCallMATLABWithTrap(1, &result, nin, in, name);
   if (exception) {
@@ -265,6 +263,14 @@ bool call_failed(const char *name, int nin, val *in, val *out)
   }
   if (!result)
     return true;
+  if (!mxIsStruct(result) && !mxIsCell(result)) {
+    *out = own_copy(result);
+    mxDestroyArray(result);
+    return false;
+  }
+  if (!scope->state)
+    scope->state = new lending();
+  static_cast<lending *>(scope->state)->lent.insert(in, in + nin);
   *out = result;
   return false;
 }
