@@ -141,8 +141,8 @@ void set_field(val &s, int f, val v);
 // or gave no result.
 bool call_failed(const char *name, int nin, val *in, val *out);
 // Makes the decode's value the caller's own, once the decode is done: the
-// MEX host copies it where interpreter functions were called, since what
-// they gave back may share arrays that the host reclaims when the call ends.
+// MEX host copies it where an interpreter function gave back a structure or
+// a cell, which may share arrays that the host reclaims when the call ends.
 void finish_value(val &v);
 
 void print_notice(const char *text);
