@@ -602,11 +602,10 @@ void interrupt_point()
 // when freed, up to `kept_most` of such blocks, for the next decode's,
 // whose pages are then there already (fresh ones would cost a fault each).
 // Larger blocks come from the heap, whose freed blocks the next decode
-// finds warm and whose memory the values reuse once the tokens are let go;
-// from 8 MB (the room reserved for a large text's tokens and numbers) they
-// have pages of their own again, huge pages where the system allows them,
-// and grow without being copied, where the heap would copy them at every
-// doubling.
+// finds warm and whose memory the values reuse once the tokens are let go.
+// (Pages of their own for the largest, huge ones, would save the faults of
+// fresh pages but made a large decode's time move by half and more from run
+// to run.)
 namespace {
 
 struct block {
@@ -623,7 +622,7 @@ block *block_of(void *p)
 }
 
 #ifdef __linux__
-const size_t own_pages = 1024, kept_room = 256 << 10, kept_most = 2 << 20, large_block = 8 << 20;
+const size_t own_pages = 1024, kept_room = 256 << 10, kept_most = 2 << 20;
 
 // The kept blocks, given back when the module is unloaded.
 struct kept_blocks {
@@ -640,7 +639,7 @@ struct kept_blocks {
 // Whether a block of total bytes has pages of its own.
 bool mapped(size_t total)
 {
-  return (total >= own_pages && total <= kept_room) || total >= large_block;
+  return total >= own_pages && total <= kept_room;
 }
 
 size_t pages_for(size_t total)
@@ -668,8 +667,6 @@ block *map(size_t total)
   void *q = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (q == MAP_FAILED)
     return nullptr;
-  if (room >= large_block)
-    madvise(q, room, MADV_HUGEPAGE);
   block *b = static_cast<block *>(q);
   b->room = room;
   return b;
@@ -739,17 +736,6 @@ void *mem_realloc(void *p, size_t bytes)
   size_t total = header + bytes;
 #ifdef __linux__
   if (b->room >= total) {
-    b->bytes = total;
-    return b->data;
-  }
-  if (b->room > kept_room) {
-    size_t room = pages_for(total);
-    void *q = mremap(b, b->room, room, MREMAP_MAYMOVE);
-    if (q == MAP_FAILED)
-      return nullptr;
-    madvise(q, room, MADV_HUGEPAGE);
-    b = static_cast<block *>(q);
-    b->room = room;
     b->bytes = total;
     return b->data;
   }
