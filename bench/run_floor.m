@@ -116,6 +116,7 @@ function [build, release] = time_once(j, text)
   end
   start = tic();
   clear v
+  settle_heap();
   release = toc(start);
 end
 

@@ -17,6 +17,7 @@ function [med, n, value, times] = time_decoders(text, fns, rounds, budget)
           value = v;
         end
         clear v
+        settle_heap();
       end
     end
   end
@@ -24,7 +25,8 @@ function [med, n, value, times] = time_decoders(text, fns, rounds, budget)
   n = cellfun(@numel, times);
 end
 
-% The value is released after the clock stops.
+% The value is released after the clock stops, and so is the previous one
+% of the first decoder, which it replaces.
 function [t, v] = time_once(fn, text)
   start = tic();
   v = fn(text);
