@@ -647,21 +647,19 @@ size_t pages_for(size_t total)
   return (total + 4095) & ~size_t(4095);
 }
 
-// A block of pages of its own with room for total bytes: for a small one
-// the smallest kept block that has it; null when the system has no room.
+// A block of pages of its own with room for total bytes: the smallest kept
+// block that has it, else a fresh one; null when the system has no room.
 block *map(size_t total)
 {
-  if (total <= kept_room) {
-    block **best = nullptr;
-    for (block *&k : kept.at)
-      if (k && k->room >= total && (!best || k->room < (*best)->room))
-        best = &k;
-    if (best) {
-      block *b = *best;
-      *best = nullptr;
-      kept.room -= b->room;
-      return b;
-    }
+  block **best = nullptr;
+  for (block *&k : kept.at)
+    if (k && k->room >= total && (!best || k->room < (*best)->room))
+      best = &k;
+  if (best) {
+    block *b = *best;
+    *best = nullptr;
+    kept.room -= b->room;
+    return b;
   }
   size_t room = pages_for(total);
   void *q = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -672,23 +670,21 @@ block *map(size_t total)
   return b;
 }
 
-// A small block is kept where there is a free place and room left, else in
+// A freed block is kept where there is a free place and room left, else in
 // the place of the smallest kept one if that is smaller, which goes back to
-// the system instead; a large one goes back.
+// the system instead.
 void unmap(block *b)
 {
-  if (b->room <= kept_room) {
-    block **least = nullptr;
-    for (block *&k : kept.at)
-      if (!k || !least || (*least && k->room < (*least)->room))
-        least = &k;
-    size_t out = *least ? (*least)->room : 0;
-    if (out < b->room && kept.room - out + b->room <= kept_most) {
-      kept.room += b->room - out;
-      std::swap(*least, b);
-      if (!b)
-        return;
-    }
+  block **least = nullptr;
+  for (block *&k : kept.at)
+    if (!k || !least || (*least && k->room < (*least)->room))
+      least = &k;
+  size_t out = *least ? (*least)->room : 0;
+  if (out < b->room && kept.room - out + b->room <= kept_most) {
+    kept.room += b->room - out;
+    std::swap(*least, b);
+    if (!b)
+      return;
   }
   munmap(b, b->room);
 }
