@@ -10,7 +10,8 @@ Every text must end in a value or one of the module's own errors, print only
 the module's own notices, and give the same outcome in the Octave-native
 function, the MEX module and varkel_reference. Each distinct fault is
 saved under fuzz/crashes/, minimized, and reported; the exit status is 1 when
-there was one.
+there was one. The slowest text of the campaign, and the one that a module
+took longest to decode, are kept whole under build/fuzz/, to time again.
 
     fuzz/fuzz.py --seconds 600 [--workers N] [--seed S]
     fuzz/fuzz.py --replay FILE... [--failing F]  # saved texts again, full report
@@ -34,6 +35,7 @@ import gen
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CRASHES = os.path.join(ROOT, 'fuzz', 'crashes')
+SLOWEST = os.path.join(ROOT, 'build', 'fuzz')
 STARTUP = 60  # seconds an interpreter may take to reach the first text
 
 
@@ -170,9 +172,9 @@ def worker(wid, seed, deadline, batch_size, reference, timeout):
             count += res.done
             outcomes.update(res.outcomes)
             if res.slowest[0] > slowest[0]:
-                slowest = (res.slowest[0], inputs[i + res.slowest[1]][:200])
+                slowest = (res.slowest[0], inputs[i + res.slowest[1]])
             if res.slowest_module[0] > slowest_module[0]:
-                slowest_module = (res.slowest_module[0], inputs[i + res.slowest_module[1]][:200])
+                slowest_module = (res.slowest_module[0], inputs[i + res.slowest_module[1]])
             for k, sig, detail in res.faults:
                 faults.append((sig, failing, detail, inputs[i + k]))
             i += res.done
@@ -233,8 +235,15 @@ def campaign(args):
     print('fuzz: %d inputs in %.0f s with %d workers: %.0f inputs/s' %
           (count, elapsed, args.workers, count / elapsed))
     print('fuzz: outcomes: ' + ', '.join('%s %d' % (o, n) for o, n in outcomes.most_common()))
-    print('fuzz: slowest input %.1f s with the reference: %r' % (slowest[0], slowest[1][:80]))
-    print('fuzz: slowest decode by a module %.2f s: %r' % (slowest_module[0], slowest_module[1][:80]))
+    os.makedirs(SLOWEST, exist_ok=True)
+    for what, (seconds, data), name, form in (
+            ('slowest input', slowest, 'slowest.json', '%.1f s with the reference'),
+            ('slowest decode by a module', slowest_module, 'slowest-module.json', '%.2f s')):
+        path = os.path.join(SLOWEST, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        print('fuzz: %s %s: %r, %d bytes, saved in %s' %
+              (what, form % seconds, data[:80], len(data), os.path.relpath(path, ROOT)))
 
     # one saved and minimized text per fault, the shortest seen
     seen = {}
