@@ -204,9 +204,10 @@ bench-steady: deps
 # beside varkel and jsondecode on the documents of bench-shapes from 1 MB
 # (SHAPES and SIZES as there) and on those of make bench, or on FILES (shell
 # globs) instead.
-build/bench/floor_build.oct: bench/floor_build.cc
+build/bench/floor_build.oct: bench/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
 	@mkdir -p $(@D)
-	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra" $(MKOCTFILE) -o $@ $<
+	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra -DJSMN_PARENT_LINKS" $(MKOCTFILE) -Isrc/jsmn -Isrc/convert -o $@ \
+	  bench/floor_build.cc src/convert/numbers.cpp
 
 bench-floor:
 	@bash scripts/deps.sh bench

@@ -9,6 +9,20 @@
 //                                    quotes, scalars apart from arrays),
 //                                    sizes, field names in order, bits of
 //                                    every double, bytes
+//   n = floor_build ('text', t)      keeps the text T, room for its tokens
+//                                    and where its numbers are, untimed; N
+//                                    is the number of tokens
+//   n = floor_build ('tokens')       tokenizes the text again into that
+//                                    room, passing over the arrays of
+//                                    numbers that the module reads whole
+//   n = floor_build ('numbers')      reads every number of the text again,
+//                                    as the module reads them: those
+//                                    arrays whole, the others one by one;
+//                                    N is their number
+//
+// The last two time what a decode of the module's design cannot be cheaper
+// than besides building its value, each part alone, on memory already
+// written once: its tokenizing and its reading of numbers.
 //
 // The tape holds plain C++ data only (kinds, sizes, doubles, bytes, field
 // names), so that a build shares nothing with the value it was made from.
@@ -26,6 +40,9 @@
 #include <octave/ov-re-mat.h>
 #include <octave/ov-struct.h>
 
+#include "jsmn.h"
+#include "numbers.h"
+
 namespace {
 
 enum kind : unsigned char { k_null, k_scalar, k_bool, k_doubles, k_logicals, k_text, k_cell, k_struct, k_structs };
@@ -39,6 +56,115 @@ struct tape {
 };
 
 tape recorded;
+
+// The text kept by 'text': its tokens, the arrays of numbers that the
+// module reads whole while tokenizing, and the other numbers.
+struct run {
+  size_t open;
+  long close;
+  int count;
+  bool logical;
+};
+
+struct kept_text {
+  std::string js;
+  std::vector<jsmntok_t> tokens;
+  std::vector<int> open;
+  std::vector<run> runs;                     // in the order of the text
+  size_t next_run = 0;                       // the tokenizer's place in them
+  std::vector<std::pair<int, int>> numbers;  // start and end of each other one
+  number_runs values{nullptr, 0, 0, no_more};
+  std::vector<double> room;  // for as many numbers as the text can hold
+
+  static bool no_more(number_runs *) { return false; }
+};
+
+kept_text kept;
+
+// The tokenizer's offer of an array: one read whole is passed over to its
+// closing bracket, as a decode's reading leaves it.
+long pass_run(void *data, const char *, size_t, unsigned int open, jsmntok_t *token)
+{
+  kept_text *k = static_cast<kept_text *>(data);
+  if (k->next_run == k->runs.size() || k->runs[k->next_run].open != open)
+    return -1;
+  const run &r = k->runs[k->next_run++];
+  token->size = r.count;
+  return r.close;
+}
+
+int tokenize(kept_text &k, bool runs)
+{
+  jsmn_parser p;
+  jsmn_init(&p);
+  p.stack = k.open.data();
+  p.stacksize = k.open.size();
+  if (runs) {
+    k.next_run = 0;
+    p.read_array = pass_run;
+    p.read_array_data = &k;
+  }
+  return jsmn_parse(&p, k.js.data(), k.js.size(), k.tokens.data(), k.tokens.size());
+}
+
+// Reads every number of the text, the arrays of numbers whole.
+double read_numbers(kept_text &k)
+{
+  const char *js = k.js.data();
+  double d, n = 0;
+  k.values.count = 0;
+  for (const run &r : k.runs) {
+    int count;
+    bool logical;
+    read_run(js, k.js.size(), r.open, &k.values, &count, &logical, nullptr);
+    n += count;
+  }
+  for (const auto &at : k.numbers)
+    n += parse_number(js + at.first, js + at.second, &d);
+  return n;
+}
+
+// Room for every token and for the nesting, found by growing both until
+// the tokenizer stops asking for more; then the arrays that the module
+// reads whole, and the numbers outside them.
+int keep_text(const std::string &js)
+{
+  kept.js = js;
+  kept.runs.clear();
+  kept.numbers.clear();
+  size_t room = 1024;
+  int n;
+  for (;;) {
+    kept.tokens.resize(room);
+    kept.open.resize(room);
+    n = tokenize(kept, false);
+    if (n != JSMN_ERROR_NOMEM)
+      break;
+    room *= 2;
+  }
+  if (n < 0)
+    error("floor_build: the tokenizer refuses the text (%d)", n);
+  kept.room.resize(js.size() / 2 + 1);
+  kept.values.values = kept.room.data();
+  kept.values.room = kept.room.size();
+  long inside = -1;  // the closing bracket of the run last found
+  for (int i = 0; i < n; ++i) {
+    const jsmntok_t &t = kept.tokens[i];
+    if (t.start < inside)
+      continue;
+    char c = js[t.start];
+    run r{static_cast<size_t>(t.start), 0, 0, false};
+    kept.values.count = 0;
+    if (t.type == JSMN_ARRAY && (r.close = read_run(js.data(), js.size(), r.open, &kept.values, &r.count,
+                                                    &r.logical, nullptr)) >= 0) {
+      kept.runs.push_back(r);
+      inside = r.close;
+    } else if (t.type == JSMN_PRIMITIVE && c != 'n' && c != 't' && c != 'f') {
+      kept.numbers.emplace_back(t.start, t.end);
+    }
+  }
+  return tokenize(kept, true);
+}
 
 // Where a build is in the tape.
 struct reader {
@@ -277,13 +403,23 @@ DEFUN_DLD(floor_build, args, ,
           "@deftypefn  {} {@var{n} =} floor_build ('prepare', @var{v})\n"
           "@deftypefnx {} {@var{v} =} floor_build ()\n"
           "@deftypefnx {} {@var{same} =} floor_build ('same', @var{w})\n"
+          "@deftypefnx {} {@var{n} =} floor_build ('text', @var{t})\n"
+          "@deftypefnx {} {@var{n} =} floor_build ('tokens')\n"
+          "@deftypefnx {} {@var{n} =} floor_build ('numbers')\n"
           "Flattens @var{v} into plain data kept in the module (@var{n}: its number of\n"
           "values), builds the value again from that data, or tells whether @var{w}\n"
-          "flattens to the same data.\n"
+          "flattens to the same data. Keeps the text @var{t}, tokenizes it again, or\n"
+          "reads its numbers again (@var{n}: the tokens, the numbers).\n"
           "@end deftypefn")
 {
-  std::string mode = args.length() == 2 && args(0).is_string() ? args(0).string_value() : "";
-  if (mode == "prepare" || mode == "same") {
+  std::string mode = args.length() >= 1 && args(0).is_string() ? args(0).string_value() : "";
+  if (mode == "text" && args.length() == 2)
+    return octave_value(static_cast<double>(keep_text(args(1).string_value())));
+  if (mode == "tokens" && args.length() == 1)
+    return octave_value(static_cast<double>(tokenize(kept, true)));
+  if (mode == "numbers" && args.length() == 1)
+    return octave_value(read_numbers(kept));
+  if ((mode == "prepare" || mode == "same") && args.length() == 2) {
     tape t;
     std::map<std::string, size_t> known;
     put(t, known, args(1));

@@ -6,7 +6,10 @@ function run_floor()
   % bench/shapes.py from 1 MB and those of make bench; in this one process,
   % varkel, jsondecode and the floor build take turns, each starting a round
   % in turn, and the medians of their times are compared; the release of
-  % each value is timed apart. The floor's value is checked first: isequaln
+  % each value is timed apart. So are, taking turns with them, what a decode
+  % cannot be cheaper than besides building its value: the module's
+  % tokenizer alone on the text, every value a token, and its reading of
+  % every number alone. The floor's value is checked first: isequaln
   % to varkel's (NaN equal to NaN), and the same classes, sizes, field names in order and bits
   % (floor_build ('same', ...)). SHAPES (a regular expression on the shape
   % names) and SIZES (some of 1MB, 10MB, 20MB) choose a part of the shapes;
@@ -62,7 +65,7 @@ function row = measure(doc)
   row = rmfield(doc, {'file', 'text'});
   row.bytes = numel(text);
   row.check = '';
-  [row.values, row.build, row.release] = deal(NaN, NaN(1, 3), NaN(1, 3));
+  [row.values, row.build, row.release] = deal(NaN, NaN(1, 5), NaN(1, 3));
   row.runs = '';
   try
     v = varkel(text);
@@ -74,13 +77,14 @@ function row = measure(doc)
       row.check = 'the floor''s value differs from varkel''s in class, size, field order or bits';
     end
     clear v w
+    floor_build('text', text);
     jsondecode(text);
     % Fewer rounds of the largest, a builder stopping once it has taken
     % 10 s on the document.
     rounds = 9 - 2 * (row.bytes > 2^21) - 2 * (row.bytes > 2^24);
-    times = cell(1, 3);
+    times = cell(1, 5);
     for r = 1:rounds
-      for j = circshift(1:3, 1 - r)
+      for j = circshift(1:5, 1 - r)
         if isempty(times{j}) || sum(times{j}(:)) < 10
           [b, d] = time_once(j, text);
           times{j}(end + 1, :) = [b d];
@@ -88,8 +92,8 @@ function row = measure(doc)
       end
     end
     row.build = cellfun(@(t) median(t(:, 1)), times);
-    row.release = cellfun(@(t) median(t(:, 2)), times);
-    row.runs = strjoin(cellfun(@(t) sprintf('%d', rows(t)), times, 'UniformOutput', false), '/');
+    row.release = cellfun(@(t) median(t(:, 2)), times(1:3));
+    row.runs = strjoin(cellfun(@(t) sprintf('%d', rows(t)), times(1:3), 'UniformOutput', false), '/');
   catch err
     row.check = ['error: ' strtrim(err.message)];
   end
@@ -98,7 +102,8 @@ function row = measure(doc)
 end
 
 % The time of one build by builder J (varkel, jsondecode, the floor), and
-% that of the release of its value, each called by name.
+% that of the release of its value, each called by name; for J = 4 and 5,
+% the time of tokenizing and of reading the numbers, which make no value.
 function [build, release] = time_once(j, text)
   switch j
     case 1
@@ -113,6 +118,16 @@ function [build, release] = time_once(j, text)
       start = tic();
       v = floor_build();
       build = toc(start);
+    case 4
+      start = tic();
+      floor_build('tokens');
+      [build, release] = deal(toc(start), NaN);
+      return
+    case 5
+      start = tic();
+      floor_build('numbers');
+      [build, release] = deal(toc(start), NaN);
+      return
   end
   start = tic();
   clear v
@@ -124,15 +139,18 @@ function report(rows)
   x_floor = arrayfun(@(r) r.build(1) / r.build(3), rows);
   printf(['\nbuild time, median of the rounds, worst varkel/floor first. floor: the cheapest\n' ...
           'build of varkel''s value through the interpreter''s public API, from plain data\n' ...
-          'prepared beforehand. release: the time the value takes to be cleared. runs: of\n' ...
-          'varkel/jsondecode/floor. On a machine that others share, ratios move by 10 to 20 %%.\n']);
-  printf('%6s %6s %6s  %-28s %-5s %8s %10s %10s %10s  %10s %10s %10s %9s %8s  %s\n', 'v/flo', 'v/jd', ...
-         'flo/jd', 'document', 'size', 'bytes', 'varkel', 'jsondecode', 'floor', 'release v', 'release jd', ...
-         'release f', 'values', 'runs', 'check');
+          'prepared beforehand. tok/flo, num/flo: the module''s tokenizer alone (every value\n' ...
+          'a token) and its reading of every number alone, to the floor. release: the time\n' ...
+          'the value takes to be cleared. runs: of varkel/jsondecode/floor. On a machine\n' ...
+          'that others share, ratios move by 10 to 20 %%.\n']);
+  printf('%6s %6s %6s %7s %7s  %-28s %-5s %8s %10s %10s %10s  %10s %10s %10s %9s %8s  %s\n', 'v/flo', ...
+         'v/jd', 'flo/jd', 'tok/flo', 'num/flo', 'document', 'size', 'bytes', 'varkel', 'jsondecode', 'floor', ...
+         'release v', 'release jd', 'release f', 'values', 'runs', 'check');
   [~, order] = sort(x_floor, 'descend');  % NaN (errors) first
   for r = rows(order)
-    printf('%6.2f %6.2f %6.2f  %-28s %-5s %8s %10s %10s %10s  %10s %10s %10s %9d %8s  %s\n', ...
-           r.build(1) / r.build(3), r.build(1) / r.build(2), r.build(3) / r.build(2), r.name, r.size, ...
+    printf('%6.2f %6.2f %6.2f %7.2f %7.2f  %-28s %-5s %8s %10s %10s %10s  %10s %10s %10s %9d %8s  %s\n', ...
+           r.build(1) / r.build(3), r.build(1) / r.build(2), r.build(3) / r.build(2), r.build(4) / r.build(3), ...
+           r.build(5) / r.build(3), r.name, r.size, ...
            bytes_text(r.bytes), time_text(r.build(1)), time_text(r.build(2)), time_text(r.build(3)), ...
            time_text(r.release(1)), time_text(r.release(2)), time_text(r.release(3)), r.values, r.runs, ...
            {r.check, 'ok'}{1 + isempty(r.check)});
@@ -157,6 +175,13 @@ function report(rows)
   to_jd = arrayfun(@(r) r.build(1) / r.build(2), rows);
   near = arrayfun(@(r) r.build(3) / r.build(2) <= 0.4, rows);
   target(rows(near), to_jd(near), 0.5, 'documents whose floor is <= 0.4 of jsondecode: varkel <= 0.5 of it');
+  % Where the floor and the numbers' reading alone, or with the tokenizer,
+  % already exceed 1.25 times the floor, no decode reaches the first target.
+  least = @(parts) arrayfun(@(r) sum(r.build(parts)) / r.build(3), rows(shape));
+  printf('  %-72s on %d of %d shapes\n', 'above 1.25 times the floor with the numbers'' reading alone', ...
+         nnz(least([3 5]) > 1.25), nnz(shape));
+  printf('  %-72s on %d of %d shapes\n', 'above 1.25 times the floor with the tokenizer and the numbers'' reading', ...
+         nnz(least(3:5) > 1.25), nnz(shape));
   failed = ~cellfun(@isempty, {rows.check});
   printf('  %-72s %s\n', 'checks: the floor''s value is varkel''s, no error from either decoder', ...
          {sprintf('%d of %d documents failed', nnz(failed), numel(rows)), ...
