@@ -203,7 +203,8 @@ bench-steady: deps
 # beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
 # beside varkel and jsondecode on the documents of bench-shapes from 1 MB
 # (SHAPES and SIZES as there) and on those of make bench, or on FILES (shell
-# globs) instead.
+# globs) instead; and the module's tokenizing and its reading of numbers
+# alone (the module's tokenizer and number reader built into the floor's).
 build/bench/floor_build.oct: bench/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra -DJSMN_PARENT_LINKS" $(MKOCTFILE) -Isrc/jsmn -Isrc/convert -o $@ \

@@ -6,12 +6,12 @@ function run_floor()
   % bench/shapes.py from 1 MB and those of make bench; in this one process,
   % varkel, jsondecode and the floor build take turns, each starting a round
   % in turn, and the medians of their times are compared; the release of
-  % each value is timed apart. So are, taking turns with them, what a decode
-  % cannot be cheaper than besides building its value: the module's
-  % tokenizer alone on the text, every value a token, and its reading of
-  % every number alone. The floor's value is checked first: isequaln
-  % to varkel's (NaN equal to NaN), and the same classes, sizes, field names in order and bits
-  % (floor_build ('same', ...)). SHAPES (a regular expression on the shape
+  % each value is timed apart. Taking turns with them, the two parts of a
+  % decode that come before any value are timed, each alone: the module's
+  % tokenizing of the text, the arrays of numbers that it reads whole passed
+  % over, and its reading of every number. The floor's value is checked
+  % first: isequaln to varkel's (NaN equal to NaN), and the same classes,
+  % sizes, field names in order and bits (floor_build ('same', ...)). SHAPES (a regular expression on the shape
   % names) and SIZES (some of 1MB, 10MB, 20MB) choose a part of the shapes;
   % the documents of make bench come when neither is set. FILES, shell
   % globs, times those files instead. Needs build/ and build/bench/ on the
@@ -139,10 +139,10 @@ function report(rows)
   x_floor = arrayfun(@(r) r.build(1) / r.build(3), rows);
   printf(['\nbuild time, median of the rounds, worst varkel/floor first. floor: the cheapest\n' ...
           'build of varkel''s value through the interpreter''s public API, from plain data\n' ...
-          'prepared beforehand. tok/flo, num/flo: the module''s tokenizer alone (every value\n' ...
-          'a token) and its reading of every number alone, to the floor. release: the time\n' ...
-          'the value takes to be cleared. runs: of varkel/jsondecode/floor. On a machine\n' ...
-          'that others share, ratios move by 10 to 20 %%.\n']);
+          'prepared beforehand. tok/flo, num/flo: the module''s tokenizing alone (the arrays\n' ...
+          'of numbers that it reads whole passed over) and its reading of every number\n' ...
+          'alone, to the floor. release: the time the value takes to be cleared. runs: of\n' ...
+          'varkel/jsondecode/floor. On a machine that others share, ratios move by 10 to 20 %%.\n']);
   printf('%6s %6s %6s %7s %7s  %-28s %-5s %8s %10s %10s %10s  %10s %10s %10s %9s %8s  %s\n', 'v/flo', ...
          'v/jd', 'flo/jd', 'tok/flo', 'num/flo', 'document', 'size', 'bytes', 'varkel', 'jsondecode', 'floor', ...
          'release v', 'release jd', 'release f', 'values', 'runs', 'check');
@@ -175,14 +175,15 @@ function report(rows)
   to_jd = arrayfun(@(r) r.build(1) / r.build(2), rows);
   near = arrayfun(@(r) r.build(3) / r.build(2) <= 0.4, rows);
   target(rows(near), to_jd(near), 0.5, 'documents whose floor is <= 0.4 of jsondecode: varkel <= 0.5 of it');
-  % Where the floor and the numbers' reading alone, or with the tokenizer,
-  % already exceed 1.25 times the floor, no decode reaches the first target.
+  % Where the floor and the numbers' reading alone, or with the tokenizing,
+  % already pass 1.25 times the floor, no decode of this design meets the
+  % first target.
   if any(shape)
     least = @(parts) arrayfun(@(r) sum(r.build(parts)) / r.build(3), rows(shape));
     printf('  %-72s on %d of %d shapes\n', 'above 1.25 times the floor with the numbers'' reading alone', ...
            nnz(least([3 5]) > 1.25), nnz(shape));
     printf('  %-72s on %d of %d shapes\n', ...
-           'above 1.25 times the floor with the tokenizer and the numbers'' reading', nnz(least(3:5) > 1.25), ...
+           'above 1.25 times the floor with the tokenizing and the numbers'' reading', nnz(least(3:5) > 1.25), ...
            nnz(shape));
   end
   failed = ~cellfun(@isempty, {rows.check});
