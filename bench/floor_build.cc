@@ -63,7 +63,6 @@ struct run {
   size_t open;
   long close;
   int count;
-  bool logical;
 };
 
 struct kept_text {
@@ -153,10 +152,11 @@ int keep_text(const std::string &js)
     if (t.start < inside)
       continue;
     char c = js[t.start];
-    run r{static_cast<size_t>(t.start), 0, 0, false};
+    run r{static_cast<size_t>(t.start), 0, 0};
+    bool logical;
     kept.values.count = 0;
-    if (t.type == JSMN_ARRAY && (r.close = read_run(js.data(), js.size(), r.open, &kept.values, &r.count,
-                                                    &r.logical, nullptr)) >= 0) {
+    if (t.type == JSMN_ARRAY &&
+        (r.close = read_run(js.data(), js.size(), r.open, &kept.values, &r.count, &logical, nullptr)) >= 0) {
       kept.runs.push_back(r);
       inside = r.close;
     } else if (t.type == JSMN_PRIMITIVE && c != 'n' && c != 't' && c != 'f') {

@@ -11,11 +11,11 @@ function run_floor()
   % tokenizing of the text, the arrays of numbers that it reads whole passed
   % over, and its reading of every number. The floor's value is checked
   % first: isequaln to varkel's (NaN equal to NaN), and the same classes,
-  % sizes, field names in order and bits (floor_build ('same', ...)). SHAPES (a regular expression on the shape
-  % names) and SIZES (some of 1MB, 10MB, 20MB) choose a part of the shapes;
-  % the documents of make bench come when neither is set. FILES, shell
-  % globs, times those files instead. Needs build/ and build/bench/ on the
-  % path.
+  % sizes, field names in order and bits (floor_build ('same', ...)).
+  % SHAPES (a regular expression on the shape names) and SIZES (some of 1MB,
+  % 10MB, 20MB) choose a part of the shapes; the documents of make bench
+  % come when neither is set. FILES, shell globs, times those files instead.
+  % Needs build/ and build/bench/ on the path.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(here);
   build = built_varkel('run_floor');
