@@ -10,6 +10,9 @@ RUN = $(OCTAVE) --no-gui --quiet --norc --no-history
 # The modules of a build folder on the path: varkel is the Octave-native
 # function, varkel_reference comes from mex/.
 USE = addpath('$(CURDIR)/$(1)/mex'); addpath('$(CURDIR)/$(1)');
+# A benchmark's folder of bench/ on the path, with bench/common/, which holds
+# what the benchmarks share.
+BENCH = addpath('$(CURDIR)/bench/common'); addpath('$(CURDIR)/bench/$(1)');
 # Sources and flags come from the file that the package build uses too.
 include src/module.mk
 FLAGS := $(VARKEL_CXXFLAGS)
@@ -157,23 +160,23 @@ test-fresh-all:
 # The floor that the benchmarks print beside varkel's times: simdjson's
 # parse of the same text, a program of the benchmark's own (the modules
 # never link simdjson).
-build/bench_floor: bench/floor.cpp
+build/bench_floor: bench/common/floor.cpp
 	@mkdir -p $(@D)
 	$(CXX) -std=c++17 -O2 -Wall -Wextra -o $@ $< -lsimdjson
 
 bench:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor
-	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_bench('$(OCTAVE)')"
+	@$(RUN) --eval "$(call USE,build) $(call BENCH,documents) run_bench('$(OCTAVE)')"
 
-# Every shape and size of document (bench/shapes.py --list), varkel beside
-# jsondecode; SHAPES (a regular expression on the names) and SIZES (some of
-# 100B,10kB,1MB,10MB,20MB) choose a part. The documents stay in build/shapes/
-# for the next run.
+# Every shape and size of document (bench/common/shapes.py --list), varkel
+# beside jsondecode; SHAPES (a regular expression on the names) and SIZES
+# (some of 100B,10kB,1MB,10MB,20MB) choose a part. The documents stay in
+# build/shapes/ for the next run.
 bench-shapes:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor
-	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); run_shapes('$(OCTAVE)')"
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) $(call BENCH,shapes) run_shapes('$(OCTAVE)')"
 
 # The real documents of data/real/ (data/README.md says where each comes
 # from), unpacked into build/real/, varkel beside jsondecode; DOCS (a regular
@@ -182,39 +185,39 @@ bench-shapes:
 bench-real:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all
-	@DOCS='$(DOCS)' FILES='$(FILES)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); \
+	@DOCS='$(DOCS)' FILES='$(FILES)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) $(call BENCH,real) \
 	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
 
 # A glTF-like model whose arrays of keys hold objects of the same keys in
 # other orders, and the same model in one order, varkel beside jsondecode.
 bench-orders:
 	@$(MAKE) --no-print-directory all
-	@$(RUN) --eval "addpath('$(CURDIR)/bench'); key_orders('$(CURDIR)/build')"
+	@$(RUN) --eval "$(call BENCH,orders) key_orders('$(CURDIR)/build')"
 
 # How much each document's time moves from run to run in one process, with
 # other documents decoded in between, varkel beside jsondecode; ROUNDS runs
 # of each (default 21).
 bench-steady: deps
 	@$(MAKE) --no-print-directory all
-	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench'); steady($(or $(ROUNDS),21))"
+	@$(RUN) --eval "$(call USE,build) $(call BENCH,steady) steady($(or $(ROUNDS),21))"
 
 # The floor of building the values: the cheapest way the interpreter's
 # public API builds the value varkel gives, from plain data prepared
-# beforehand (bench/floor_build.cc, a module of the benchmark's own), timed
-# beside varkel and jsondecode on the documents of bench-shapes from 1 MB
-# (SHAPES and SIZES as there) and on those of make bench, or on FILES (shell
-# globs) instead; and the module's tokenizing and its reading of numbers
+# beforehand (bench/floor/floor_build.cc, a module of the benchmark's own),
+# timed beside varkel and jsondecode on the documents of bench-shapes from
+# 1 MB (SHAPES and SIZES as there) and on those of make bench, or on FILES
+# (shell globs) instead; and the module's tokenizing and its reading of numbers
 # alone (the module's tokenizer and number reader built into the floor's).
-build/bench/floor_build.oct: bench/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
+build/bench/floor_build.oct: bench/floor/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra -DJSMN_PARENT_LINKS" $(MKOCTFILE) -Isrc/jsmn -Isrc/convert -o $@ \
-	  bench/floor_build.cc src/convert/numbers.cpp
+	  bench/floor/floor_build.cc src/convert/numbers.cpp
 
 bench-floor:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' FILES='$(FILES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
-	  addpath('$(CURDIR)/bench'); run_floor()"
+	  $(call BENCH,floor) run_floor()"
 
 diff-long: deps
 	@$(MAKE) --no-print-directory all
@@ -222,7 +225,7 @@ diff-long: deps
 
 # The comparisons of the tokenizer and of the number parser with their
 # references, `make adversarial`, and their longer runs.
-include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial.mk fuzz/inproc/inproc.mk \
+include tests/tokenizer/tokenizer.mk tests/numbers/numbers.mk bench/adversarial/adversarial.mk fuzz/inproc/inproc.mk \
   scripts/coverage.mk
 
 clean:

@@ -1,7 +1,7 @@
 function run_shapes(octave)
   % `make bench-shapes`: varkel beside jsondecode on documents of every
-  % shape and size that bench/shapes.py writes (its help says which and
-  % why), in this one process, the two taking turns; medians. Texts under
+  % shape and size that bench/common/shapes.py writes (its help says which
+  % and why), in this one process, the two taking turns; medians. Texts under
   % 0.5 MB are timed per call, as a loop over the lines of a file decodes
   % them: the same text over and over, and at 100 B also 1000 different
   % texts of the shape. Each document is checked first: the generator's
@@ -24,7 +24,7 @@ function run_shapes(octave)
   started = tic();
   bench_machine();
   docs = shape_documents(build, getenv('SHAPES'), sizes);
-  printf('%d documents of %d shapes (bench/shapes.py --list), ready after %.0f s\n', numel(docs), ...
+  printf('%d documents of %d shapes (bench/common/shapes.py --list), ready after %.0f s\n', numel(docs), ...
          numel(unique({docs.shape})), toc(started));
   varkel('[1]');
   jsondecode('[1]');

@@ -2,7 +2,7 @@ function steady(rounds)
   % `make bench-steady`: how much a document's decode time moves from run
   % to run in one process when other documents, of other sizes and shapes,
   % are decoded between its runs. The documents are data/bench/*.json and
-  % the API-like ones of bench/api_docs.py in build/api/. Each of ROUNDS
+  % the API-like ones of bench/steady/api_docs.py in build/api/. Each of ROUNDS
   % (default 21) rounds decodes every document once with varkel and once
   % with jsondecode, the two in turns, the documents in an order of their
   % own each round; a document under 100 kB is decoded in a loop of as many
@@ -12,11 +12,11 @@ function steady(rounds)
   if nargin < 1
     rounds = 21;
   end
-  root = fileparts(fileparts(mfilename('fullpath')));
-  [status, out] = system(sprintf('python3 "%s" --out "%s"', fullfile(root, 'bench', 'api_docs.py'), ...
-                                 fullfile(root, 'build', 'api')));
+  root = repo_root();
+  api_docs = fullfile(fileparts(mfilename('fullpath')), 'api_docs.py');
+  [status, out] = system(sprintf('python3 "%s" --out "%s"', api_docs, fullfile(root, 'build', 'api')));
   if status ~= 0
-    error('steady: bench/api_docs.py failed:\n%s', out);
+    error('steady: bench/steady/api_docs.py failed:\n%s', out);
   end
   files = [cellfun(@(f) fullfile(root, 'data', 'bench', f), {dir(fullfile(root, 'data', 'bench', '*.json')).name}, ...
                    'UniformOutput', false), strsplit(strtrim(out), "\n")];

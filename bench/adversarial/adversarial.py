@@ -2,8 +2,8 @@
 """Hostile texts for varkel, beside jsondecode (`make adversarial`).
 
 Each shape is generated at MB and at 4 x MB megabytes (2^20 bytes) and
-decoded by each decoder in an interpreter of its own (bench/adversarial_run.m),
-so that a crash or a hang ends one process, not the benchmark. A process
+decoded by each decoder in an interpreter of its own
+(bench/adversarial/adversarial_run.m), so that a crash or a hang ends one process, not the benchmark. A process
 that outlives --timeout seconds is killed and reported as a timeout, and
 that decoder is not run on the larger text of that shape. For
 every text a third process only reads the text: the peak resident memory of
@@ -15,8 +15,8 @@ so that each row also gives the time as a multiple of an ordinary document's
 in that same process, and the growth column gives time at 4 x MB / time at
 MB.
 
-    bench/adversarial.py --build build --data data [--mb 2] [--timeout 300]
-                         [--shapes deep-runs,keys-fnv,...] [--octave octave-cli]
+    bench/adversarial/adversarial.py --build build --data data [--mb 2]
+        [--timeout 300] [--shapes deep-runs,keys-fnv,...] [--octave octave-cli]
 
 --data is the folder that holds bench/canada.json.
 """

@@ -7,7 +7,7 @@ function key_orders(build)
   % ms, the ratios to jsondecode and what varkel made of the first array of
   % keys. BUILD defaults to build/ beside bench/.
   if nargin < 1
-    build = fullfile(fileparts(fileparts(mfilename('fullpath'))), 'build');
+    build = fullfile(repo_root(), 'build');
   end
   addpath(build);
   [fns, tmp] = mex_decoders(build);

@@ -2,10 +2,10 @@ function run_floor()
   % `make bench-floor`: how far varkel is from the floor of building its
   % values, the cheapest way the interpreter's public API builds the very
   % value varkel gives from plain data prepared beforehand (floor_build, of
-  % bench/floor_build.cc), beside jsondecode. The documents: those of
-  % bench/shapes.py from 1 MB and those of make bench; in this one process,
-  % varkel, jsondecode and the floor build take turns, each starting a round
-  % in turn, and the medians of their times are compared; the release of
+  % bench/floor/floor_build.cc), beside jsondecode. The documents: those
+  % of bench/common/shapes.py from 1 MB and those of make bench; in this one
+  % process, varkel, jsondecode and the floor build take turns, each
+  % starting a round in turn, and the medians of their times are compared; the release of
   % each value is timed apart. Taking turns with them, the two parts of a
   % decode that come before any value are timed, each alone: the module's
   % tokenizing of the text, the arrays of numbers that it reads whole passed
@@ -15,9 +15,7 @@ function run_floor()
   % SHAPES (a regular expression on the shape names) and SIZES (some of 1MB,
   % 10MB, 20MB) choose a part of the shapes; the documents of make bench
   % come when neither is set. FILES, shell globs, times those files instead.
-  % Needs build/ and build/bench/ on the path.
-  here = fileparts(mfilename('fullpath'));
-  root = fileparts(here);
+  % Needs build/, build/bench/ and bench/common/ on the path.
   build = built_varkel('run_floor');
   shapes = getenv('SHAPES');
   sizes = getenv('SIZES');
@@ -41,7 +39,7 @@ function run_floor()
     with_bench = false;
   end
   if with_bench
-    bench = bench_documents(root);
+    bench = bench_documents(repo_root());
     list = [list, struct('name', bench(:, 1)', 'family', 'bench', 'size', '', 'file', '', ...
                          'text', bench(:, 2)', 'shape', false)];
     clear bench

@@ -10,7 +10,7 @@ of strings and numbers whose optional keys come and go.
   listing   a page of search results: a header of counts and an array of
             items, each with a few of 14 optional keys
 
-    bench/api_docs.py --out DIR
+    bench/steady/api_docs.py --out DIR
 
 writes index-, timeline- and listing- documents of 10 kB, 100 kB, 530 kB and
 3 MB into DIR (the same text in every run) and prints their file names.

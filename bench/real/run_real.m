@@ -16,14 +16,13 @@ function run_real(octave)
   if nargin < 1
     octave = 'octave-cli';
   end
-  here = fileparts(mfilename('fullpath'));
   build = built_varkel('run_real');
   started = tic();
   bench_machine();
   if isempty(getenv('FILES'))
     files = real_documents();
     [status, out] = system(sprintf('cd "%s" && sha256sum --quiet -c "%s" 2>&1', fileparts(files{1}), ...
-                                   fullfile(fileparts(here), 'data', 'real', 'SHA256SUMS')));
+                                   fullfile(repo_root(), 'data', 'real', 'SHA256SUMS')));
     if status ~= 0
       error('run_real: the unpacked documents are not the published ones:\n%s', out);
     end

@@ -10,7 +10,7 @@ function run_bench(octave)
   if nargin < 1
     octave = 'octave-cli';
   end
-  root = fileparts(fileparts(mfilename('fullpath')));
+  root = repo_root();
   build = fullfile(root, 'build');
   files = dir(fullfile(root, 'data', 'bench', '*.json'));
   bench_machine();

@@ -1,10 +1,11 @@
 function adversarial_run(decoder, text_file, canada_file)
-  % One interpreter's share of bench/adversarial.py: reads TEXT_FILE, times
-  % DECODER ('varkel' or 'jsondecode') on it, reports the process's peak
-  % resident memory right after, then times the same decoder on CANADA_FILE.
-  % With DECODER 'none' it only reads the text and reports the peak: the
-  % baseline that the driver subtracts. Lines start with "@adv " for the
-  % driver; one that never comes tells it the process died first.
+  % One interpreter's share of bench/adversarial/adversarial.py: reads
+  % TEXT_FILE, times DECODER ('varkel' or 'jsondecode') on it, reports the
+  % process's peak resident memory right after, then times the same decoder
+  % on CANADA_FILE. With DECODER 'none' it only reads the text and reports
+  % the peak: the baseline that the driver subtracts. Lines start with
+  % "@adv " for the driver; one that never comes tells it the process died
+  % first.
   text = fileread(text_file);
   % Loading the modules is not decoding: every process, the
   % baseline too, has them loaded before its peak counts.

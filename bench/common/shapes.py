@@ -40,8 +40,8 @@ the document. For 100B there are two files: one document, and a JSON text
 sequence (RFC 7464: each text after an ASCII RS) of 1000 different
 documents of that shape and size, the way a JSON Lines file holds them.
 
-    bench/shapes.py --out DIR [--shapes REGEX] [--sizes 100B,1MB] [--jobs N]
-    bench/shapes.py --list
+    bench/common/shapes.py --out DIR [--shapes REGEX] [--sizes 100B,1MB] [--jobs N]
+    bench/common/shapes.py --list
 
 writes the documents into a folder of DIR named after this file's text,
 where a later run finds them (in build/shapes/, all of them take 1.6 GB),
