@@ -24,9 +24,13 @@ else
   command -v python3 >/dev/null 2>&1 || missing+=(python3)
 fi
 # The benchmarks build their floor, a parse by simdjson, against Debian's
-# package of it.
+# package of it; make bench-shapes draws its picture with Octave's gnuplot
+# toolkit, which prints SVG without a display, and the font that Octave
+# measures the picture's texts with, which its package only recommends.
 if [ "$mode" = bench ]; then
   [ -f /usr/include/simdjson.h ] || missing+=(libsimdjson-dev)
+  command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
+  [ -f /usr/share/fonts/opentype/freefont/FreeSans.otf ] || missing+=(fonts-freefont-otf)
 fi
 # The in-process fuzzing target: clang with libFuzzer's engine and the
 # sanitizers' runtimes, which Debian packages apart from the compiler, and
