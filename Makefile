@@ -172,7 +172,9 @@ bench:
 # Every shape and size of document (bench/common/shapes.py --list), varkel
 # beside jsondecode; SHAPES (a regular expression on the names) and SIZES
 # (some of 100B,10kB,1MB,10MB,20MB) choose a part. The documents stay in
-# build/shapes/ for the next run.
+# build/shapes/ for the next run. The ratios by family of shapes are drawn
+# into doc/shapes.svg by a run of every shape and size, else into
+# build/shapes.svg.
 bench-shapes:
 	@bash scripts/deps.sh bench
 	@$(MAKE) --no-print-directory all build/bench_floor

@@ -12,14 +12,18 @@ function run_shapes(octave)
   % own, the growth from 1 MB to ten times the document, and whether the
   % targets are met. The environment variable SHAPES (a regular expression
   % on the shape names) and SIZES (a comma-separated list of 100B, 10kB,
-  % 1MB, 10MB, 20MB) choose a part. Needs build/ and build/mex/ on the path.
+  % 1MB, 10MB, 20MB) choose a part. Last, ratio_picture draws the ratios by
+  % family of shapes into doc/shapes.svg when every shape ran at every
+  % size, else into build/shapes.svg. Needs build/ and build/mex/ on the
+  % path.
   if nargin < 1
     octave = 'octave-cli';
   end
   build = built_varkel('run_shapes');
+  every_size = '100B,10kB,1MB,10MB,20MB';
   sizes = getenv('SIZES');
   if isempty(sizes)
-    sizes = '100B,10kB,1MB,10MB,20MB';
+    sizes = every_size;
   end
   started = tic();
   bench_machine();
@@ -39,6 +43,16 @@ function run_shapes(octave)
   phases(end + 1) = toc(started);
 
   report(rows);
+  % Only a run of every shape at every size draws the picture that doc/
+  % keeps.
+  if isempty(getenv('SHAPES')) && all(ismember(strsplit(every_size, ','), strsplit(sizes, ',')))
+    picture = fullfile(repo_root(), 'doc', 'shapes.svg');
+  else
+    picture = fullfile(build, 'shapes.svg');
+  end
+  [~, ~] = mkdir(fileparts(picture));
+  ratio_picture(rows, picture);
+  printf('\nthe ratios by family of shapes, drawn into %s\n', picture);
   printf(['\nbench-shapes took %.0f s: %.0f s to generate, %.0f s to check and time, ' ...
           '%.0f s for the floor, %.0f s for memory\n'], toc(started), diff([0 phases]));
 end
