@@ -7,8 +7,9 @@ varkel_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
 VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp)
 VARKEL_OCT_ENTRY := $(varkel_dir)entry/varkel_oct.cc
-VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
-VARKEL_MEX_SRC := $(varkel_dir)entry/varkel_mex.cpp $(VARKEL_CONVERT) $(varkel_dir)host/mex_values.cpp
+VARKEL_OPTIONS := $(varkel_dir)entry/options.cpp
+VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
+VARKEL_MEX_SRC := $(varkel_dir)entry/varkel_mex.cpp $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(varkel_dir)host/mex_values.cpp
 VARKEL_HDR := $(wildcard $(varkel_dir)*/*.h) $(varkel_dir)entry/exports.map
 VARKEL_CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS
 # The Octave-native function builds the converter on Octave's own values.

@@ -3,8 +3,7 @@
 %!test
 %! cases = {
 %!   {},                       'Not enough input arguments.'
-%!   {1, 2},                   'Too many input arguments.'
-%!   {'[1]', '[2]'},           'Too many input arguments.'
+%!   {1, 2},                   'Input must be a string.'
 %!   {42},                     'Input must be a string.'
 %!   {{'[1]'}},                'Input must be a string.'
 %!   {true},                   'Input must be a string.'

@@ -33,6 +33,51 @@ constexpr escape_table make_escapes()
 
 constexpr escape_table escapes = make_escapes();
 
+// The value of the four hexadecimal digits at p, -1 where they are not.
+long hex4(const char *p)
+{
+  long v = 0;
+  for (int i = 0; i < 4; ++i) {
+    char c = p[i];
+    int d = c >= '0' && c <= '9' ? c - '0' : (c | 32) >= 'a' && (c | 32) <= 'f' ? (c | 32) - 'a' + 10 : -1;
+    if (d < 0)
+      return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The character of the \u escape at js[*re], and of the low surrogate's
+// escape after it where it is a high one, as UTF-8 at js + *wr; false,
+// writing nothing, where the escape has no four hexadecimal digits before
+// end. A surrogate without its other half is U+FFFD. The escapes take six
+// bytes each and the character at most four, so the writing never
+// overtakes the reading.
+bool unicode_escape(char *js, int *re, int *wr, int end)
+{
+  long c = end - *re >= 6 ? hex4(js + *re + 2) : -1;
+  if (c < 0)
+    return false;
+  *re += 6;
+  if (c >= 0xD800 && c <= 0xDBFF && end - *re >= 6 && js[*re] == '\\' && js[*re + 1] == 'u') {
+    long low = hex4(js + *re + 2);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      *re += 6;
+    }
+  }
+  if (c >= 0xD800 && c <= 0xDFFF)
+    c = 0xFFFD;
+  unsigned char *w = reinterpret_cast<unsigned char *>(js + *wr);
+  int n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  static const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  for (int i = n - 1; i > 0; --i, c >>= 6)
+    w[i] = 0x80 | (c & 0x3F);
+  w[0] = lead[n] | c;
+  *wr += n;
+  return true;
+}
+
 }  // namespace
 
 // Decodes a token's text in place and NUL-terminates it at js + start, its
@@ -53,6 +98,8 @@ char *get_string(char *js, int start, int end, size_t *n)
     if (re == end)
       break;
     unsigned char next = js[re + 1];
+    if (next == 'u' && options_now->unicode && unicode_escape(js, &re, &wr, end))
+      continue;
     int bytes = escapes.bytes[next];
     if (!bytes) {
       // Only unquoted text can get here; its write slot keeps what it held.
@@ -84,7 +131,11 @@ int primitive(char *js, jsmntok_t *tok, val *mx)
   // give; both builds mend the words that str2double reads plainly wrong.
   const char *s = js + tok->start, *e = js + tok->end;
   double d;
-  if (fast ? parse_number(s, e, &d) : mended_number(s, e, &d)) {
+  // The reference proves a strict text's numbers too, then reads them as
+  // the rules do.
+  if (!fast && options_now->strict)
+    word_number(s, e, &d);
+  if (fast ? word_number(s, e, &d) : mended_number(s, e, &d)) {
     *mx = new_number(d);
     return 1;
   }
@@ -105,20 +156,21 @@ int value(char *js, jsmntok_t *tok, val *mx)
   return 1;
 }
 
-// Rewrites a decoded key in place into a field name: letters and digits
-// kept, spaces and tabs dropped (upper-casing a lower-case letter after them
-// once something is stored), any other byte "_", and an "x" in the byte
-// before the key for a name that is empty or starts with "_" or a digit.
-void valid_fieldname(char **field)
+// Rewrites a decoded key of n bytes in place into a field name: letters
+// and digits kept, spaces and tabs dropped (upper-casing a lower-case letter
+// after them once something is stored), any other byte "_" (a NUL that a
+// \u escape gave among them), and an "x" in the byte before the key for a
+// name that is empty or starts with "_" or a digit.
+void valid_fieldname(char **field, size_t n)
 {
-  char *re = *field, *wr = *field;
+  char *re = *field, *wr = *field, *stop = *field + n;
   bool beg = true;
-  for (; *re; ++re) {
+  for (; re < stop; ++re) {
     char c = *re;
     if (c == ' ' || c == '\t') {
-      char next = re[1];
-      if (!next)
+      if (re + 1 == stop)
         break;
+      char next = re[1];
       if (!beg && next >= 'a' && next <= 'z')
         re[1] = next - 32;
       continue;
@@ -155,7 +207,7 @@ int object(char *js, jsmntok_t *tok, val *mx)
     } else {
       int n = field_number(*mx, field);
       if (n >= 0) {
-        warn("Duplicate key.");
+        duplicate_key();
         val earlier = remove_field(*mx, n);
         release(earlier);
       }
@@ -313,8 +365,9 @@ const char *key_name(char *js, jsmntok_t *key)
   const char **known = fast ? known_name(js, key) : nullptr;
   if (known && *known)
     return *known;
-  char *field = get_string(js, key->start, key->end);
-  valid_fieldname(&field);
+  size_t n;
+  char *field = get_string(js, key->start, key->end, &n);
+  valid_fieldname(&field, n);
   if (known)
     *known = field;
   return field;

@@ -52,6 +52,19 @@ struct scratch {
 };
 
 // decode.cpp
+// Nesting bound. The converter takes 180 (arrays) to 450 (objects) bytes of
+// stack per level, and the interpreter's own recursive copy of a value
+// about 530: it overflows an 8 MB stack near 15,800 levels of nested cells.
+const size_t max_depth = 10000;
+// The options of the decode under way.
+extern const options *options_now;
+// A word's number as the shortcuts read it (parse_number). Strict decoding
+// proves the numbers of its text here, as they are read, and ends the
+// conversion at any other word, the text then to be diagnosed.
+bool word_number(const char *s, const char *e, double *d);
+// Issues the warning "Duplicate key.". Strict decoding, which gives either
+// a value or an error, issues them once the value is made.
+void duplicate_key();
 // The token types of an array whose numbers, or booleans, were read whole
 // while tokenizing (numbers.h): its size is the number of its values, its
 // start where they begin among all such values, and no child tokens follow
@@ -78,6 +91,12 @@ int should_convert_to_array(val *elems, size_t n);
 std::vector<const char *> names_of(const val &s, bool sorted);
 // Whether the structure s has these field names, in this order.
 bool same_names(const val &s, const std::vector<const char *> &names);
+
+// strict.cpp
+// Ends the call with the first fault of the len bytes at js (followed by a
+// NUL where `cut`), said where it is: the line, the column and the byte;
+// with `lines`, in a text of one value a line.
+[[noreturn]] void strict_fail(const char *js, size_t len, bool cut, bool lines);
 
 // fast.cpp
 // The field names that keys gave during one decode, open around it: a key

@@ -1,6 +1,8 @@
 // From text to value: tokenizing into an array that grows by doubling, the
 // bound on nesting, the check that the tokens have the shapes the converter
-// steps through, and the conversion of the first value.
+// steps through (in strict decoding, that the text between them is what
+// JSON puts there), and the conversion of the first value, or of every
+// value as an array's elements.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -15,12 +17,9 @@
 
 #include "convert.h"
 
-namespace {
+const options *options_now = nullptr;
 
-// Nesting bound. The converter takes 180 (arrays) to 450 (objects) bytes of
-// stack per level, and the interpreter's own recursive copy of a value
-// about 530: it overflows an 8 MB stack near 15,800 levels of nested cells.
-const int max_depth = 10000;
+namespace {
 
 // The token array and the tokenizer's stack of open objects and arrays,
 // released however the call ends. The stack starts in the frame, and so do
@@ -93,33 +92,49 @@ struct frames {
 // The lenient tokenizer accepts texts whose tokens lack the shapes that the
 // converter steps through by counts alone: a key without a value, a value
 // without a key, a value holding children after a stray colon. Walk the first
-// value's tokens exactly as the converter will, and require every token it
-// would read to be written, to be of the expected kind and to hang from the
-// expected parent. The walk also bounds the nesting depth.
-void check_tokens(const jsmntok_t *tok, int n)
+// value's tokens (with `lines`, those of every value, which follow the
+// array token 0 that is made to hold them) exactly as the converter will,
+// and require every token it would read to be written, to be of the
+// expected kind and to hang from the expected parent. The walk also bounds
+// the nesting depth. `len` bytes of js were tokenized.
+void check_tokens(const char *js, size_t len, jsmntok_t *tok, int n, const options &o)
 {
-  if (n == 0)
-    fail("Empty JSON.");
+  auto bad = [&](const char *text) {
+    if (o.strict)
+      strict_fail(js, len, false, o.lines);
+    fail(text);
+  };
+  int first = o.lines;
+  if (n == first)
+    bad("Empty JSON.");
   frames stack;
 
-  int pos = 0, parent = -1;
+  int pos = first, parent = -1, roots = 0;
   for (;;) {
     // tok[pos] must be a value whose parent is `parent`.
     if (pos >= n || tok[pos].parent != parent)
-      fail("Invalid or incomplete JSON.");
+      bad("Invalid or incomplete JSON.");
     if (tok[pos].type == JSMN_OBJECT || tok[pos].type == JSMN_ARRAY) {
       if (stack.size() == max_depth)
-        fail("JSON nesting too deep.");
+        bad("JSON nesting too deep.");
       stack.push_back({pos, tok[pos].size});
     } else if (!is_run(tok[pos].type) && tok[pos].size != 0) {
-      fail("Invalid or incomplete JSON.");
+      bad("Invalid or incomplete JSON.");
     }
     ++pos;
 
     // Find the container of the next value and, for an object, its key.
     for (;;) {
-      if (stack.empty())
-        return;
+      if (stack.empty()) {
+        ++roots;
+        if (!o.lines || pos == n) {
+          if (o.lines)
+            tok[0].size = roots;
+          return;
+        }
+        parent = -1;
+        break;
+      }
       frame &f = stack.back();
       if (f.left == 0) {
         stack.pop_back();
@@ -132,7 +147,7 @@ void check_tokens(const jsmntok_t *tok, int n)
       }
       if (pos >= n || tok[pos].parent != f.tok || tok[pos].size != 1 ||
           (tok[pos].type != JSMN_STRING && tok[pos].type != JSMN_PRIMITIVE))
-        fail("Invalid or incomplete JSON.");
+        bad("Invalid or incomplete JSON.");
       parent = pos++;
       break;
     }
@@ -219,7 +234,7 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
   size_t first = runs->count;
   int read;
   bool logical;
-  long close = read_run(js, len, open, runs, &read, &logical, interrupt_point);
+  long close = read_run(js, len, open, runs, &read, &logical, interrupt_point, options_now->strict);
   if (close < 0) {
     if (read > 0 && ++r->mixed == 64) {
       r->mixed = 0;
@@ -236,8 +251,10 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
 
 // Tokenizes the text into t, returning the number of tokens and, in *used,
 // the bytes tokenized: the text up to its end or its first NUL. The
-// shortcuts read arrays of numbers whole into *runs.
-int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used)
+// shortcuts read arrays of numbers whole into *runs. With `lines`, the
+// tokens follow an array token of the parser's own, to which every value's
+// token will be a child; the parser sees only the text.
+int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used, const options &o)
 {
   check_length(jslen);
   jsmn_parser parser;
@@ -253,6 +270,19 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
     fail("mxMalloc()");
   parser.stack = t->open;
   parser.stacksize = depth_room;
+  parser.strict = o.strict ? 1 + o.lines : 0;
+  if (o.lines) {
+    // Closed already, and the last token without a parent, as the array of
+    // a text that a closing bracket would close finds it.
+    t->tok[0] = {JSMN_ARRAY, 0, 0, 0, -1};
+    parser.toknext = 1;
+    parser.tokroot = 0;
+  }
+  auto failed = [&](const char *text) {
+    if (o.strict)
+      strict_fail(js, jslen, false, o.lines);
+    fail(text);
+  };
 
   // The parser stops where it runs out of tokens or of room for open
   // objects and arrays, and resumes on top of what it has written. It is
@@ -269,7 +299,7 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
     char c = js[parser.pos];
     if (parser.depth == parser.stacksize && (c == '[' || c == '{')) {
       if (parser.stacksize == max_depth)
-        fail("JSON nesting too deep.");
+        failed("JSON nesting too deep.");
       void *open = t->open;
       if (!enlarge(&open, &depth_room, sizeof(int), max_depth, t->local_open))
         fail("mxRealloc()");
@@ -283,9 +313,11 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
     }
   }
   if (r == JSMN_ERROR_INVAL || r == JSMN_ERROR_PART)
-    fail("Invalid or incomplete JSON.");
+    failed("Invalid or incomplete JSON.");
   if (r < 0)
-    fail("Unknown JSON parsing error.");
+    failed("Unknown JSON parsing error.");
+  if (parser.fault)
+    strict_fail(js, jslen, false, o.lines);
   *used = parser.pos;
   return r;
 }
@@ -302,6 +334,28 @@ bool rewrites(const jsmntok_t *tok, int n)
 }
 
 }  // namespace
+
+// What a strict decode defers: a word that is no number of JSON's ends the
+// conversion, and the warnings wait for the value.
+struct not_a_json_number {};
+int duplicates = 0;
+
+bool word_number(const char *s, const char *e, double *d)
+{
+  if (!options_now->strict)
+    return parse_number(s, e, d);
+  if (!json_number(s, e, d))
+    throw not_a_json_number();
+  return true;
+}
+
+void duplicate_key()
+{
+  if (options_now->strict)
+    ++duplicates;
+  else
+    warn("Duplicate key.");
+}
 
 // Token positions are ints inside the tokenizer.
 void check_length(size_t jslen)
@@ -331,17 +385,43 @@ void tokens_done(const jsmntok_t *tok, bool text_too)
   r->runs.values = nullptr;
 }
 
-void decode(const char *js, size_t jslen, bool writable, val *out)
+void decode(const char *js, size_t jslen, bool cut, bool writable, const options &o, val *out)
 {
+  if (o.strict) {
+    // JSON has no NUL, in a string or outside.
+    const char *nul = static_cast<const char *>(memchr(js, '\0', jslen));
+    if (nul || cut)
+      strict_fail(js, nul ? nul - js : jslen, true, o.lines);
+  }
+  const options *outer = options_now;
+  int outer_duplicates = duplicates;
+  options_now = &o;
+  duplicates = 0;
+  struct restore {
+    const options *outer;
+    int outer_duplicates;
+    ~restore()
+    {
+      options_now = outer;
+      duplicates = outer_duplicates;
+    }
+  } restore{outer, outer_duplicates};
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
   text_copy copy;
   read_runs runs(&t, &copy, jslen);
   size_t used;
-  int n = parse(js, jslen, &t, &runs, &used);
-  check_tokens(t.tok, n);
-  char *text = writable || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
-  create_struct(text, t.tok, out);
+  int n = parse(js, jslen, &t, &runs, &used, o);
+  check_tokens(js, used, t.tok, n, o);
+  // A strict decode keeps the text as it was, to diagnose it from.
+  char *text = (writable && !o.strict) || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
+  try {
+    create_struct(text, t.tok, out);
+  } catch (const not_a_json_number &) {
+    strict_fail(js, used, false, o.lines);
+  }
+  for (; duplicates > 0; --duplicates)
+    warn("Duplicate key.");
   finish_value(*out);
 }

@@ -94,7 +94,7 @@ bool number_at(const char *js, const jsmntok_t *t, double *d)
     *d = nan;
     return true;
   }
-  return parse_number(js + t->start, js + t->end, d);
+  return word_number(js + t->start, js + t->end, d);
 }
 
 // The members of an object as they are converted, kept aside so that the
@@ -174,7 +174,7 @@ int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
   uint64_t slot = 0;
   int earlier = find_member(m, field, &slot);
   if (earlier >= 0) {
-    warn("Duplicate key.");
+    duplicate_key();
     m->names[earlier] = nullptr;
     release(m->values[earlier]);
   }
@@ -192,7 +192,7 @@ void index_members(members *m)
     uint64_t slot = 0;
     int earlier = find_member(m, m->names[i], &slot);
     if (earlier >= 0) {
-      warn("Duplicate key.");
+      duplicate_key();
       m->names[earlier] = nullptr;
       release(m->values[earlier]);
     }
@@ -216,7 +216,7 @@ int quiet_value(char *js, jsmntok_t *tok, val *mx)
       if (c == 'n' || c == 't' || c == 'f')
         return create_struct(js, tok, mx);
       double d;
-      if (!parse_number(js + tok->start, js + tok->end, &d))
+      if (!word_number(js + tok->start, js + tok->end, &d))
         return 0;
       *mx = new_number(d);
       return 1;

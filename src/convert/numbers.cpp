@@ -208,18 +208,6 @@ IN_LOOP const char *scan_number(const char *s, const char *lim, double *out, boo
   return p;
 }
 
-// A number of the JSON grammar, rounded correctly: an infinity beyond the
-// largest double, a zero below the smallest.
-bool json_number(const char *s, const char *e, double *out)
-{
-  bool whole = false;
-  if (scan_number(s, e, out, &whole) != e)
-    return false;
-  if (!whole)
-    fast_float::from_chars(s, e, *out);
-  return true;
-}
-
 bool is(const char *s, const char *e, const char *word)
 {
   size_t n = strlen(word);
@@ -279,14 +267,20 @@ IN_LOOP byte_kind kind_at(const char *p)
 }
 
 // The kind of the first byte from *p on that is no blank or comma, which
-// the tokenizer passes between elements; *p moves to it. At the end of the
-// text, `ending`.
-IN_LOOP byte_kind after_blanks(const char **p, const char *end)
+// the tokenizer passes between elements, or in strict reading that is no
+// blank, after which one comma may come, and blanks again; *p moves to it.
+// At the end of the text, `ending`. Strict reading gives `other` where the
+// comma is more than one, or before the first element, or after the last.
+IN_LOOP byte_kind after_blanks(const char **p, const char *end, bool strict = false, bool first = false)
 {
+  bool commas = false;
   for (; *p < end; ++*p) {
     byte_kind k = kind_at(*p);
+    if (k == comma && strict && (commas || first))
+      return other;
+    commas |= k == comma;
     if (k != blank && k != comma)
-      return k;
+      return strict && commas != (!first && k != closing) ? other : k;
   }
   return ending;
 }
@@ -330,7 +324,7 @@ IN_LOOP const char *boolean_end(const char *p, const char *end)
 // for a run of booleans or of numbers: each has a loop of its own.
 template <bool booleans>
 long read_elements(const char *js, const char *p, const char *end, byte_kind k, number_runs *runs,
-                   int *count, void (*pause)())
+                   int *count, void (*pause)(), bool strict)
 {
   size_t before = runs->count, n = 0;
   // Short integers are tried first, then short decimals, each until a
@@ -360,6 +354,8 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
         break;
       e = boolean_end(p, end);
       *d = *p == 't';
+      if (strict && !(is(p, e, "true") || is(p, e, "false")))
+        break;
     } else {
       bool whole;
       if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
@@ -372,9 +368,9 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
           fast_float::from_chars(p, e, *d);
       } else if (k == start || k == null || k == word) {
         e = word_end(p, end);
-        if (k == null)
+        if (k == null && (!strict || is(p, e, "null")))
           *d = not_a_number;
-        else if (!parse_number(p, e, d))
+        else if (strict || !parse_number(p, e, d))
           break;
       } else {
         // Containers and strings are the tokenizer's to read; so are a
@@ -395,7 +391,7 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
       k = first;
     } else if (k == blank || k == comma) {
       p = e;
-      k = after_blanks(&p, end);
+      k = after_blanks(&p, end, strict);
     } else if (k == closing) {
       p = e;
     } else {
@@ -407,6 +403,16 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
 }
 
 }  // namespace
+
+bool json_number(const char *s, const char *e, double *out)
+{
+  bool whole = false;
+  if (scan_number(s, e, out, &whole) != e)
+    return false;
+  if (!whole)
+    fast_float::from_chars(s, e, *out);
+  return true;
+}
 
 bool mended_number(const char *s, const char *e, double *out)
 {
@@ -438,12 +444,12 @@ bool parse_number(const char *s, const char *e, double *out)
 }
 
 long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
-              bool *logical, void (*pause)())
+              bool *logical, void (*pause)(), bool strict)
 {
   const char *p = js + open + 1, *end = js + len;
-  byte_kind k = after_blanks(&p, end);
+  byte_kind k = after_blanks(&p, end, strict, true);
   // The first element tells a run of booleans from one of numbers.
   *logical = k == boolean;
-  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause)
-                  : read_elements<false>(js, p, end, k, runs, count, pause);
+  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause, strict)
+                  : read_elements<false>(js, p, end, k, runs, count, pause, strict);
 }

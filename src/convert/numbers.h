@@ -14,6 +14,11 @@
 // value, is infinite, not NaN. False for any other word.
 bool mended_number(const char *s, const char *e, double *out);
 
+// The value of a number of the JSON grammar, rounded correctly: an
+// infinity beyond the largest double, a zero below the smallest. False for
+// any other word.
+bool json_number(const char *s, const char *e, double *out);
+
 // The value that str2double gives, or that mended_number mends, for a word
 // whose value is known without the interpreter: a number of the JSON
 // grammar (rounded correctly, below the normal range too), "NaN" or "Inf"
@@ -41,8 +46,10 @@ struct number_runs {
 // elements read before the array proved no run. The elements are told apart, and ended, as the
 // tokenizer tells and ends its unquoted tokens. `len` bytes of js are text.
 // `pause`, when given, is called every few thousand elements: it may end
-// the reading by throwing.
+// the reading by throwing. With `strict`, only an array of JSON's grammar
+// is a run: its numbers, true, false and null as JSON writes them, one
+// comma between elements and none after the last.
 long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *count,
-              bool *logical, void (*pause)());
+              bool *logical, void (*pause)(), bool strict = false);
 
 #endif

@@ -13,10 +13,9 @@
 #pragma GCC visibility push(default)
 DEFUN_DLD(varkel, args, , VARKEL_HELP)
 {
-  if (args.length() == 0)
+  int nargs = args.length();
+  if (nargs == 0)
     fail("Not enough input arguments.");
-  if (args.length() > 1)
-    fail("Too many input arguments.");
   if (!args(0).is_string())
     fail("Input must be a string.");
 
@@ -36,10 +35,17 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   // several characters, or pages, would be lines read down their columns.
   if (held.ndims() > 2 || (held.rows() > 1 && held.cols() > 1))
     fail("Input must be a string.");
+  options o;
+  if (nargs > 1) {
+    Array<octave_value> rest = args.array_value();
+    o = read_options(nargs - 1, rest.data() + 1);
+  }
   const char *data = held.data();
   size_t jslen = held.numel();
+  bool cut = false;
   if (jslen > INT_MAX) {
     const char *nul = static_cast<const char *>(memchr(data, '\0', jslen));
+    cut = nul;
     jslen = nul ? nul - data : jslen;
   }
   if (jslen == 0)
@@ -47,7 +53,7 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
   check_length(jslen);
 
   octave_value v;
-  decode(data, jslen, false, &v);
+  decode(data, jslen, cut, false, o, &v);
   return ovl(v);
 }
 #pragma GCC visibility pop

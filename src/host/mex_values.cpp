@@ -22,10 +22,18 @@ val new_number(double d)
   return mxCreateDoubleScalar(d);
 }
 
-// The MEX API measures the text itself.
-val new_string(const char *s, size_t)
+// The MEX API measures the text itself, up to a NUL: a text that holds one
+// is copied byte by byte, a character each.
+val new_string(const char *s, size_t n)
 {
-  return mxCreateString(s);
+  if (!memchr(s, '\0', n))
+    return mxCreateString(s);
+  mwSize dims[] = {1, static_cast<mwSize>(n)};
+  mxArray *a = mxCreateCharArray(2, dims);
+  mxChar *c = mxGetChars(a);
+  for (size_t i = 0; i < n; ++i)
+    c[i] = static_cast<unsigned char>(s[i]);
+  return a;
 }
 
 val new_cell(int ndims, const size_t *dims, val *vals)
@@ -161,6 +169,26 @@ val new_complex(int ndims, const size_t *dims, const double *re, const double *i
 void read_logicals(const val &v, logical *out)
 {
   memcpy(out, mxGetLogicals(v), mxGetNumberOfElements(v) * sizeof(logical));
+}
+
+bool text_value(const val &v, std::string *out)
+{
+  if (!mxIsChar(v) || mxGetNumberOfDimensions(v) > 2 || mxGetM(v) > 1)
+    return false;
+  const mxChar *c = mxGetChars(v);
+  out->assign(mxGetNumberOfElements(v), ' ');
+  for (size_t i = 0; i < out->size(); ++i)
+    (*out)[i] = static_cast<char>(c[i]);
+  return true;
+}
+
+bool flag_value(const val &v, bool *out)
+{
+  if (mxGetNumberOfElements(v) != 1 || mxIsComplex(v) || mxIsSparse(v) || !(mxIsLogical(v) || mxIsNumeric(v)))
+    return false;
+  double d = mxGetScalar(v);
+  *out = d != 0;
+  return d == 0 || d == 1;
 }
 
 int field_count(const val &v)

@@ -493,6 +493,23 @@ void read_logicals(const val &v, logical *out)
   memcpy(out, a.data(), a.numel() * sizeof(logical));
 }
 
+bool text_value(const val &v, std::string *out)
+{
+  if (!v.is_string() || v.ndims() > 2 || v.rows() > 1)
+    return false;
+  *out = v.string_value();
+  return true;
+}
+
+bool flag_value(const val &v, bool *out)
+{
+  if (v.numel() != 1 || v.iscomplex() || v.issparse() || !(v.islogical() || v.isnumeric()))
+    return false;
+  double d = v.double_value();
+  *out = d != 0;
+  return d == 0 || d == 1;
+}
+
 int field_count(const val &v)
 {
   return v.nfields();

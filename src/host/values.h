@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #ifdef VARKEL_OCT
 #include <octave/oct.h>
@@ -81,7 +82,8 @@ inline uint64_t hash_bytes(const void *s, size_t n, uint64_t h)
 // all the others (char arrays and cell arrays among them).
 enum kind { k_double, k_logical, k_struct, k_other };
 
-// Values. Strings are NUL-terminated, n bytes long; names are field names,
+// Values. Strings are n bytes long, NUL-terminated, and may hold NULs
+// before the end (from \u0000, with the option "Unicode"); names are field names,
 // all distinct; vals are moved into the new value (and left as values of no
 // use, to be released or destroyed only), a structure array's field-major:
 // all rows of field 0, then of field 1, ...
@@ -121,6 +123,11 @@ void read_logicals(const val &v, logical *out);
 // The complex double array of these parts, real as the host makes it when
 // no imaginary part is other than zero.
 val new_complex(int ndims, const size_t *dims, const double *re, const double *im);
+// The arguments after the text: the characters of a char row (false for
+// any other value), and the truth of a logical or real numeric scalar that
+// is 0 or 1 (false for any other value).
+bool text_value(const val &v, std::string *out);
+bool flag_value(const val &v, bool *out);
 // A structure array's field names in field order, valid while v lives.
 int field_count(const val &v);
 void field_names(const val &v, const char **names);
