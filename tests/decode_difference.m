@@ -1,6 +1,7 @@
-function msg = decode_difference(text, fa, fb)
-  % Decodes TEXT with FA and FB (default varkel and varkel_reference) and
-  % describes the first difference: in the error message, in the printed
+function msg = decode_difference(text, fa, fb, opts_a, opts_b)
+  % Decodes TEXT with FA and FB (default varkel and varkel_reference), with
+  % the options OPTS_A and OPTS_B (cells of name/value pairs; default none,
+  % and OPTS_B as OPTS_A) and describes the first difference: in the error message, in the printed
   % notices and warnings, or in the values, compared through cells and
   % structures by class, size, complexity, bit pattern of every double (so
   % -0 differs from 0 and NA from NaN), logical and char contents, and field
@@ -10,8 +11,14 @@ function msg = decode_difference(text, fa, fb)
     fa = 'varkel';
     fb = 'varkel_reference';
   end
-  [va, pa, ea] = decode(text, fa);
-  [vb, pb, eb] = decode(text, fb);
+  if nargin < 4
+    opts_a = {};
+  end
+  if nargin < 5
+    opts_b = opts_a;
+  end
+  [va, pa, ea] = decode(text, fa, opts_a{:});
+  [vb, pb, eb] = decode(text, fb, opts_b{:});
   if ~strcmp(ea, eb)
     msg = sprintf('error: %s\n   vs: %s', literal(ea), literal(eb));
   elseif ~strcmp(pa, pb)

@@ -242,6 +242,12 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
     }
     return -1;
   }
+  // Strict lines are the tokenizer's to judge where they break inside an
+  // array.
+  if (options_now->strict && options_now->lines && memchr(js + open, '\n', close - open)) {
+    runs->count = first;
+    return -1;
+  }
   r->mixed = 0;
   token->size = read;
   token->type = logical ? logical_run : number_run;
