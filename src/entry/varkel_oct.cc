@@ -59,8 +59,9 @@ DEFUN_DLD(varkel, args, , VARKEL_HELP)
 #pragma GCC visibility pop
 
 /*
-A few checks of each kind of value, the duplicate-key warning and an error:
-the package's own tests, which `test varkel` runs once it is installed.
+A few checks of each kind of value, the duplicate-key warning, an error and
+the options: the package's own tests, which `test varkel` runs once it is
+installed.
 
 %!assert (varkel ('{"a": 1, "b": [1, 2], "c": "caf\u00e9"}'), struct ('a', 1, 'b', [1; 2], 'c', 'cafX'))
 %!assert (varkel ('[[1, 2], [3, 4]]'), [1 2; 3 4])
@@ -71,4 +72,8 @@ the package's own tests, which `test varkel` runs once it is installed.
 %!assert (varkel ('{"first name": "Ada", "2nd": true}'), struct ('firstName', 'Ada', 'x2nd', true))
 %!warning <Duplicate key.> assert (varkel ('{"a": 1, "a": 2}'), struct ('a', 2));
 %!error <varkel: Invalid or incomplete JSON.> varkel ('[1, 2')
+%!assert (varkel ('["caf\u00e9", "\ud83d\ude00"]', 'Unicode', true), {'café'; char([240 159 152 128])})
+%!assert (varkel (sprintf ('{"n": 1}\n\n{"n": 2}\n'), 'Lines', true, 'Strict', true), struct ('n', {1; 2}))
+%!error <varkel: Invalid JSON at line 2, column 8 \(byte 10\): trailing comma before "}"> varkel (sprintf ('[\n{"a": 1,}]'), 'Strict', true)
+%!error <varkel: Unknown option "Foo"> varkel ('1', 'Foo', true)
 */

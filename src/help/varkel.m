@@ -1,139 +1,84 @@
 % -*- texinfo -*-
-% @deftypefn {} {@var{v} =} varkel (@var{text})
+% @deftypefn  {} {@var{v} =} varkel (@var{text})
+% @deftypefnx {} {@var{v} =} varkel (@dots{}, "Unicode", @var{tf})
+% @deftypefnx {} {@var{v} =} varkel (@dots{}, "Strict", @var{tf})
+% @deftypefnx {} {@var{v} =} varkel (@dots{}, "Lines", @var{tf})
 % Convert the JSON text @var{text} into an Octave value @var{v}.
 %
 % @var{text} is a character row, or a column such as
-% @code{fread (fid, "*char")} gives.  Only its first JSON value is
-% converted; the rest of the text must still consist of valid tokens, so
-% @code{varkel ("1 2")} gives 1 but @code{varkel ("1 [")} is an error.
+% @code{fread (fid, "*char")} gives.  Options follow as name/value pairs,
+% names in any case, values true or false (default false):
+%
+% @table @asis
+% @item "Unicode"
+% @code{\u} escapes become UTF-8 characters (a surrogate pair one
+% character, a lone surrogate U+FFFD, @code{\u0000} a NUL character);
+% without it each @code{\u} escape is the letter @code{X}.
+% @item "Strict"
+% Only JSON as RFC 8259 defines it; an error says where the text departs
+% from it and what was expected there, as in @code{Invalid JSON at line 5,
+% column 12 (byte 60): expected "," or "@}" after an object member.}
+% (columns and bytes count from 1, bytes as @code{text(60)} does).
+% Without it the tokenizer is lenient, and only the first value counts.
+% @item "Lines"
+% Every value of the text (a JSON Lines log), decoded as the elements of one
+% array: a log of like records gives a struct array.  With "Strict", one
+% value a line.
+% @end table
 %
 % @multitable @columnfractions 0.45 0.55
 % @headitem JSON value @tab Octave value
-% @item object
-% @tab 1x1 struct, one field per key
-% @item array of numbers (or of booleans)
-% @tab Nx1 double (or logical) column; a @code{null} among numbers
-% becomes NaN
+% @item object @tab 1x1 struct, one field per key
+% @item array of numbers (or of booleans) @tab Nx1 double (or logical);
+% @code{null} among numbers is NaN
 % @item array of N equal-length arrays of numbers or booleans
-% @tab N-row matrix, row n holding inner array n; one more level of
-% nesting gives an N-D array
-% @item array of objects with the same keys
-% @tab Nx1 struct array
-% @item mixed array (strings, unequal lengths, different kinds)
-% @tab Nx1 cell array
-% @item @code{[]}
-% @tab 0x1 double
-% @item string
-% @tab char row vector
-% @item @code{true}, @code{false}
-% @tab logical scalar
-% @item @code{null}
-% @tab 0x0 double, @code{[]}
-% @item number
-% @tab double scalar
+% @tab N-row matrix; one more level gives an N-D array
+% @item array of objects with the same keys @tab Nx1 struct array
+% @item any other array @tab Nx1 cell array
+% @item @code{[]} @tab 0x1 double
+% @item string @tab char row vector
+% @item @code{true}, @code{false} @tab logical scalar
+% @item @code{null} @tab 0x0 double, @code{[]}
+% @item number @tab double scalar
 % @end multitable
 %
-% Arrays are joined from the innermost level outwards, so an array of
-% arrays of like objects gives one struct column, and an array whose
-% only element is a matrix gives that matrix transposed.  Strings are
-% never joined: @code{["ab", "cd"]} gives a cell array.  A @code{\u}
-% escape in a string becomes the letter @code{X}.
+% Keys become field names: ASCII letters and digits are kept, spaces and
+% tabs dropped (a lower-case letter after them, once something is kept,
+% upper-cased: "first name" gives @code{firstName}), every other byte is
+% @code{_} (one per byte of a UTF-8 character), and @code{x} goes in front
+% of a name that is empty or starts with @code{_} or a digit.  Two keys of
+% one object that give one name warn @code{Duplicate key.}; the later wins.
 %
-% Four and more levels of arrays of numbers stay three-dimensional: the
-% outermost array's elements are stacked along their third dimension,
-% which then comes first.  Element [n][p][q][r] (counting from 1) of four
-% levels whose innermost arrays hold R numbers lies at
-% (r + R*(n-1), p, q), so @code{jsonencode} of a 2x3x4x5 array comes back
-% 10x3x4, and
-% @code{varkel ("[[[[1,2],[3,4]],[[5,6],[7,8]]],[[[9,10],[11,12]],[[13,14],[15,16]]]]")}
-% is 4x2x2 with @code{1 5; 2 6; 9 13; 10 14} as its first page.
+% Unlike @code{jsondecode}: only the first value counts (@code{"1 2"} gives
+% 1) unless "Lines" is given; without "Strict", texts that are not JSON
+% decode as the tokenizer reads them (an unquoted word is judged by its
+% first letter: @code{n} null, @code{t} true, @code{f} false, other words as
+% @code{str2double} reads them); @code{_id} and @code{@@id} are both
+% @code{x_id}; @code{[]} is 0x1; an array whose only element is a matrix
+% gives that matrix transposed; four levels of arrays of numbers stay 3-D;
+% @code{[[], []]} is @code{[NaN; NaN]}; like objects in other key orders are
+% one struct array; numbers are rounded correctly, @code{1e400} is Inf.
 %
-% An unquoted word is classified by its first letter: @code{n@dots{}} is
-% @code{null}, @code{t@dots{}} @code{true}, @code{f@dots{}} @code{false};
-% any other word, such as a number, @code{NaN} or @code{-Inf}, is
-% converted as @code{str2double} converts it, which gives NaN for words
-% that are not numbers.  A number beyond the range of doubles
-% (@code{1e400}) is infinite, one below half the smallest (@code{1e-400})
-% is zero, and @code{Infinity} (in any case) is infinite.
-%
-% Keys become field names.  ASCII letters and digits are kept.  Spaces
-% and tabs are dropped, and a lower-case letter right after one is
-% upper-cased unless nothing has been stored yet: "first name" gives
-% @code{firstName}, " lead" gives @code{lead}.  Every other byte becomes
-% @code{_}, one for each byte of a non-ASCII character: "max-value" gives
-% @code{max_value}.  An @code{x} goes in front of a name that is empty or
-% starts with @code{_} or a digit: "_id" gives @code{x_id}, "2nd" gives
-% @code{x2nd}, "" gives @code{x}.  When two keys of an object give the
-% same name, the warning @code{Duplicate key.} is issued and the later
-% member wins.
-%
-% Errors carry the prefix @code{varkel: }.
-%
-% @table @code
-% @item Not enough input arguments.
-% @itemx Too many input arguments.
-% @code{varkel} takes exactly one argument.
-%
-% @item Input must be a string.
-% @var{text} is not a character array, or it has several rows and several
-% columns, or more than two dimensions: lines such as @code{char} of a
-% list gives are no single text.
-%
-% @item Empty JSON.
-% @var{text} is empty, starts with a NUL character, or holds only white
-% space, commas and colons.
-%
-% @item Invalid or incomplete JSON.
-% The text does not tokenize (unclosed brackets or strings, a bad
-% escape, a NUL character inside it), or an object lacks the
-% @code{key: value} shape.
-%
-% @item JSON nesting too deep.
-% Arrays and objects are nested more than 10,000 levels deep.
-%
-% @item JSON text too long.
-% @var{text} is longer than 2^31-1 bytes.
-%
-% @item Unknown JSON parsing error.
-% The tokenizer failed in a way that it does not name.
-%
-% @item Conversion from string to double failed.
-% @code{str2double} failed on an unquoted word.
-%
-% @item Call to permute() failed.
-% Reordering a joined array failed.
-%
-% @item mxArrayToString()
-% @itemx mxMalloc()
-% @itemx mxRealloc()
-% @itemx mxAddField()
-% Octave could not copy the text, supply memory or add a field.
-% @end table
-%
-% Besides the warning @code{Duplicate key.}, two notices may be printed
-% while the conversion goes on: @code{Unexpected backslash escape.}, with
-% no line end, for a backslash before an unknown letter in an unquoted
-% word, and @code{Call to cell2mat() failed.} when an array cannot be
-% joined, which then stays a cell array.
+% Errors carry the prefix @code{varkel: }.  Besides the option errors, such
+% as @code{Unknown option "Foo"; the options are "Unicode", "Strict" and
+% "Lines".}, @code{Option "Strict" has no value: options come as pairs such
+% as "Strict", true.}, @code{Option "Strict" must be true or false.} and
+% @code{Option name expected in argument 2: options come as pairs such as
+% "Strict", true.}, they are: @code{Not enough input arguments.};
+% @code{Input must be a string.} (also for a char matrix of several rows and
+% columns); @code{Empty JSON.} (nothing but blanks, commas and colons);
+% @code{Invalid or incomplete JSON.}; @code{JSON nesting too deep.} (past
+% 10,000 levels); @code{JSON text too long.} (past 2^31-1 bytes).  Strict
+% errors say, after the place: @code{expected} a value, a key in double
+% quotes, @code{":"}, @code{","} or the closing bracket, or the end of the
+% text (of the line), @code{found} what is there; a trailing comma; single
+% quotes; NaN or Infinity; an invalid number, escape or control character;
+% an unterminated string; a line break inside a value of a line; nesting
+% deeper than 10000 levels.  Without "Strict", @code{Unexpected backslash
+% escape.} is printed for an unknown escape in an unquoted word.  Ctrl-C
+% stops a decode.
 %
 % Examples:
-%
-% @example
-% @group
-% v = varkel ('@{"id": 7, "tags": ["a", "b"], "pos": [[1, 2], [3, 4]]@}')
-% @result{} v =
-%      scalar structure containing the fields:
-%        id = 7
-%        tags =
-%        @{
-%          [1,1] = a
-%          [2,1] = b
-%        @}
-%        pos =
-%           1   2
-%           3   4
-% @end group
-% @end example
 %
 % @example
 % @group
@@ -142,22 +87,22 @@
 % @result{} ans =
 %         2   1
 % @result{} ans = buoy
-% varkel ('[1.5, null, 3]')'
+% varkel ('[[1, 2], [3, 4]]')
 % @result{} ans =
-%         1.5000      NaN   3.0000
+%         1   2
+%         3   4
 % @end group
 % @end example
 %
 % @example
 % @group
-% v = varkel ('@{"first name": "Ada", "2nd": true, "a b": 1, "aB": 2@}')
-% @print{} warning: Duplicate key.
-% @result{} v =
-%      scalar structure containing the fields:
-%        firstName = Ada
-%        x2nd = 1
-%        aB = 2
+% log = varkel (fileread ("requests.jsonl"), "Lines", true);
+% varkel ('"caf\u00e9"', "Unicode", true)
+% @result{} ans = café
+% varkel ('@{"a": 1,@}', "Strict", true)
+% @print{} error: varkel: Invalid JSON at line 1, column 8 (byte 8):
+%        trailing comma before "@}".
 % @end group
 % @end example
-% @seealso{jsondecode}
+% @seealso{jsondecode, fileread}
 % @end deftypefn
