@@ -250,16 +250,20 @@ bool first_fault(reader &r, fault *f)
     size_t at = r.at;
     bool comma_before = after_comma;
     after_comma = false;
-    bool done = false;  // a value ended here
-    switch (next) {
+    // A value ended here: a string, a number or a word read, or the
+    // closing bracket of an array or object where one may come.
+    bool done = !open.empty() && c == (open.back() == '[' ? ']' : '}') &&
+                (next == element_or_close || next == key_or_close || next == comma_or_close);
+    if (done) {
+      ++r.at;
+      open.pop_back();
+      next = value;
+    }
+    switch (done ? value : next) {
       case element_or_close:
       case value:
-        if (next == element_or_close && c == ']') {
-          ++r.at;
-          open.pop_back();
-          done = true;
+        if (done)
           break;
-        }
         if (comma_before && c == ']') {
           *f = {comma, "trailing comma before \"]\"."};
           return true;
@@ -290,12 +294,6 @@ bool first_fault(reader &r, fault *f)
         return true;
       case key_or_close:
       case key:
-        if (next == key_or_close && c == '}') {
-          ++r.at;
-          open.pop_back();
-          done = true;
-          break;
-        }
         if (c == '"') {
           if (!read_string(r, f))
             return true;
@@ -324,10 +322,6 @@ bool first_fault(reader &r, fault *f)
           comma = r.at++;
           after_comma = true;
           next = array ? value : key;
-        } else if (c == (array ? ']' : '}')) {
-          ++r.at;
-          open.pop_back();
-          done = true;
         } else {
           *f = {at, std::string(array ? "expected \",\" or \"]\" after an array element" :
                                         "expected \",\" or \"}\" after an object member") +
