@@ -4,7 +4,9 @@
 // pos, toknext and toksuper. With the module's reader of runs of numbers
 // given to the copy, each run must stand for an array of Debian's whose
 // children are the words of its values, read as the module reads them, and
-// every such array must be a run.
+// every such array must be a run. The copy's strict mode, in both its
+// flavours, must leave the tokens, return codes and fields as they are
+// without it.
 //
 //   tokenizer_compare [-j THREADS] [--max-walk STEPS] [-b BATCH]... [PATH]...
 //
@@ -128,6 +130,17 @@ std::vector<std::string> adversarial()
     t.push_back("[[]:" + chain + "]]]");
     t.push_back("[1]:[2]:" + chain + ",3]]");
   }
+
+  // Values a line, as strict lines take them, and line breaks where they
+  // take none: inside containers, between two values of a line, across
+  // the 4096-token stops.
+  for (const string &s : {string("1\n2"), string("\n\n1\n\n"), string("\r\n1\r\n[2]\r\n"), string("1 2\n3"),
+                          string("[1,\n2]"), string("{\"a\":\n1}\n{}"), string("{\"a\"\n:1}"), string("[]\n]"),
+                          string("\"a\"\n:1"), string("1\n,2"), string("[1]\n[2]:3"), string("\n"), string(" \n ")}) {
+    t.push_back(s);
+    t.push_back(times(s + "\n", 3000));
+  }
+  t.push_back(times("[\n", 3000) + times("]", 3000));
 
   // Closed containers chained by colons, each the parent of the next.
   t.push_back(times("[]:", 3000) + "1" + times("]", 3000));

@@ -25,6 +25,10 @@ const char *const schedule_name[schedules] = {
      " (patched copy only, against Debian's single call)"),
     ("arrays of numbers read whole, stack from 1 entry and tokens from 2, each doubling,"
      " the call stopped every 4096 tokens (patched copy only, against Debian's single call)"),
+    ("strict (JSON), stack from 1 entry and tokens from 2, each doubling, the call stopped"
+     " every 4096 tokens (patched copy only, against Debian's single call)"),
+    ("strict (one value a line), stack from 1 entry and tokens from 2, each doubling, the call"
+     " stopped every 4096 tokens (patched copy only, against Debian's single call)"),
     "no token array, the tokens only counted",
 };
 
@@ -135,21 +139,24 @@ std::string Comparer::lockstep(const char *js, size_t len, Schedule s)
 }
 
 // The patched copy alone against Debian's single call: with a stack too
-// small, and with runs read whole, in one call or in the module's
-// schedule. The stack is what ran out when it is full and the unparsed
-// byte opens a container.
+// small, with runs read whole, in one call or in the module's schedule,
+// and strict in the module's schedule, where a call that runs out of room
+// resumes with the strict mode's state as it left it. The stack is what
+// ran out when it is full and the unparsed byte opens a container.
 std::string Comparer::alone(const char *js, size_t len, Schedule s)
 {
   solo_->init();
   bool runs = s == runs_ample || s == runs_stopped;
   solo_->read_runs(runs);
+  solo_->set_strict(s == strict_json ? 1 : s == strict_lines ? 2 : 0);
   unsigned stack = s == runs_ample ? std::max<size_t>(len, 1) : 1;
   solo_->resize_stack(stack);
   size_t cap = s == runs_ample ? std::max<size_t>(len, 1) : 2;
   solo_->resize(cap);
+  bool stopping = s == runs_stopped || s == strict_json || s == strict_lines;
   int r;
   for (int call = 1;; ++call) {
-    size_t room = s == runs_stopped ? std::min<size_t>(cap, solo_->state().toknext + stop_every) : cap;
+    size_t room = stopping ? std::min<size_t>(cap, solo_->state().toknext + stop_every) : cap;
     r = solo_->parse(js, len, room);
     if (r != nomem || s == runs_ample)
       break;

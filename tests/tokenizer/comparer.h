@@ -14,7 +14,10 @@
 
 // In this order: the schedules of the patched copy alone compare with
 // Debian's single call, which the ones before leave.
-enum Schedule { ample, doubling, stopped, stack_growth, runs_ample, runs_stopped, counting, schedules };
+enum Schedule {
+  ample, doubling, stopped, stack_growth, runs_ample, runs_stopped, strict_json, strict_lines, counting,
+  schedules
+};
 
 class Comparer {
  public:
@@ -22,14 +25,16 @@ class Comparer {
   // and what differs. With the module's reader of runs of numbers given to
   // the copy, each run must stand for an array of Debian's whose children
   // are the words of its values, read as the module reads them, and every
-  // such array must be a run.
+  // such array must be a run. With the copy's strict mode on, its notes of
+  // faults must leave everything else as it is without them.
   std::string compare(const std::string &text);
   size_t runs = 0;  // read whole in one call, over all texts
 
  private:
   // Both tokenizers called alike, compared after every call.
   std::string lockstep(const char *js, size_t len, Schedule s);
-  // The patched copy alone, with a stack too small or runs read whole.
+  // The patched copy alone, with a stack too small, runs read whole, or
+  // strict.
   std::string alone(const char *js, size_t len, Schedule s);
   std::string runs_diff(const char *js, size_t len, int r, Schedule s);
   bool number_child(const char *js, unsigned parent, unsigned k, bool logical, double *out) const;

@@ -34,6 +34,7 @@ class Patched final : public PatchedTokenizer {
     p_.read_array = on ? read_array : nullptr;
     p_.read_array_data = this;
   }
+  void set_strict(int mode) override { p_.strict = mode; }
   double run_value(std::size_t k) const override { return runs_.values[k]; }
   ~Patched() override { std::free(runs_.values); }
   void resize(std::size_t n) override { tok_.resize(n, unwritten()); }

@@ -52,6 +52,10 @@ class PatchedTokenizer : public Tokenizer {
   // Whether arrays are offered to the module's reader of runs; call after
   // init. The values' room starts at one value, so that it grows often.
   virtual void read_runs(bool on) = 0;
+  // The parser's `strict` (1: JSON, 2: one value a line), which notes
+  // faults in fields of its own and must change nothing else; call after
+  // init.
+  virtual void set_strict(int mode) = 0;
   virtual double run_value(std::size_t k) const = 0;
 };
 
