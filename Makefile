@@ -221,6 +221,18 @@ bench-floor:
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' FILES='$(FILES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
 	  $(call BENCH,floor) run_floor()"
 
+# What the options cost and what JSON Lines gains: varkel beside its Strict
+# and Unicode decodes on the documents of make bench, the real ones and the
+# shapes at 1 MB; and logs of web-service records in one Lines call beside
+# loops over their lines and an array text of them. DOCS (a regular
+# expression on the document names) and LINES (some of 1000,10000,100000)
+# choose a part, and either set to none leaves its part out.
+.PHONY: bench-options
+bench-options: deps
+	@$(MAKE) --no-print-directory all
+	@DOCS='$(DOCS)' LINES='$(LINES)' $(RUN) --eval "$(call USE,build) $(call BENCH,options) \
+	  addpath('$(CURDIR)/tests'); run_options()"
+
 diff-long: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/tests'); exit(diff_long($(COUNT), [$(SEED)]))"
