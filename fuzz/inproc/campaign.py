@@ -8,16 +8,23 @@ by a new one. Then the corpus and the seeds are merged down to the inputs
 that reach something the others do not, and every fault saved under
 fuzz/crashes/ in this campaign (crash-*, slow-*, timeout-*, oom-*, leak-*)
 is replayed for its report, and the shortest three of each kind are
-minimized to the smallest input that shows the same fault. The figures:
-executions, executions per second, coverage, the outcomes, and the slowest
-decodes, the slowest inputs timed again with the plain modules of build/,
-against the 0.1 s that a decode may take. The exit status is 1 when there
+minimized to the smallest input that shows the same fault, under the same
+options when the fault came with them (the target chooses an input's
+options from its hash, which minimizing changes). The figures: executions,
+executions per second, coverage, the outcomes without options and under
+them, and the slowest decodes, the slowest inputs timed again with the
+plain modules of build/, without options and under the input's, against
+the 0.1 s that a decode may take. The exit status is 1 when there
 was a fault, when a process ended at anything but a fault that it saved
 (the interpreter or a module that did not start, say), or when no input
 was decoded at all: a campaign that ran nothing proves nothing.
 
     fuzz/inproc/campaign.py --seconds S [--jobs N]
     fuzz/inproc/campaign.py --replay FILE...   # saved inputs again, full report
+
+A replay decodes under the options that VARKEL_FUZZ_OPTIONS names, such as
+"Strict, Lines", which a minimized input's report gives, else under the
+input's own.
 """
 
 import argparse
@@ -50,6 +57,12 @@ PLAIN_LIMIT = 0.1  # seconds a decode by either plain module may take
 # A full allocation stack in a replay's report; the campaign omits it for
 # speed, as the interpreter allocates often.
 REPLAY_ASAN = 'malloc_context_size=30'
+# The interpreter functions that an input's tail makes fail, and the options
+# that the harness decodes an input under besides none.
+FUNCTIONS = (b'str2double', b'cell2mat', b'permute')
+OPTIONS = ('Unicode', 'Strict', 'Lines')
+# The names of a fault's options in the target's report.
+UNDER = r' under ((?:%s)(?:, (?:%s))*)$' % ('|'.join(OPTIONS), '|'.join(OPTIONS))
 
 
 def say(text):
@@ -64,11 +77,13 @@ def engine_flags(args, max_len=MAX_LEN):
             '-artifact_prefix=' + CRASHES + '/', '-print_final_stats=1']
 
 
-def environment(stats=None, only=None, report=False, asan=None):
+def environment(stats=None, only=None, report=False, asan=None, options=None):
     env = dict(os.environ)
     for name in ('LD_PRELOAD', 'VARKEL_FUZZ_STATS', 'VARKEL_FUZZ_ONLY', 'VARKEL_FUZZ_REPORT',
-                 'VARKEL_FUZZ_SLOW'):
+                 'VARKEL_FUZZ_SLOW', 'VARKEL_FUZZ_OPTIONS'):
         env.pop(name, None)
+    if options:
+        env['VARKEL_FUZZ_OPTIONS'] = options
     if stats:
         env['VARKEL_FUZZ_STATS'] = stats
         env['VARKEL_FUZZ_SLOW'] = CRASHES
@@ -85,10 +100,25 @@ def artifacts():
     return set(glob.glob(os.path.join(CRASHES, '*-*'))) - set(glob.glob(os.path.join(CRASHES, '*.min')))
 
 
+def options_of(data):
+    """The options that the harness decodes the input DATA under besides
+    none, chosen as it chooses them (FNV-1a of the input), and the text that
+    it decodes so: the input without the name of a failing function."""
+    h = 0xcbf29ce484222325
+    for c in data:
+        h = ((h ^ c) * 0x100000001b3) & 0xffffffffffffffff
+    names = [n for k, n in enumerate(OPTIONS) if (1 + h % 7) >> k & 1]
+    nul = data.rfind(b'\0')
+    tail = data[nul + 1:]
+    failing = nul >= 0 and (tail[:-2] if tail.endswith(b'()') else tail) in FUNCTIONS
+    return names, data[:nul] if failing else data
+
+
 def read_figures(folder):
     """The figures that each process kept: summed, and the slowest inputs."""
     total = collections.Counter()
     outcomes = collections.Counter()
+    option_outcomes = collections.Counter()
     slowest = []  # (seconds, module, size, path of the input)
     slowest_reference = 0.0
     for path in glob.glob(os.path.join(folder, '*.txt')):
@@ -109,28 +139,37 @@ def read_figures(folder):
                                         os.path.join(folder, pid + '.slowest')))
                 elif key == 'slowest_reference':
                     slowest_reference = max(slowest_reference, float(rest))
-                elif key == 'outcome':
+                elif key in ('outcome', 'option_outcome'):
                     n, _, name = rest.partition(' ')
-                    outcomes[name] += int(n)
-    return total, outcomes, sorted(slowest, reverse=True), slowest_reference
+                    (outcomes if key == 'outcome' else option_outcomes)[name] += int(n)
+    return total, outcomes, option_outcomes, sorted(slowest, reverse=True), slowest_reference
 
 
 def plain_times(paths):
     """The fastest of three decodes by each plain module of build/, the
-    Octave-native function and the MEX module, each path's text read as the
-    modules read it (up to its first NUL): seconds by path."""
+    Octave-native function and the MEX module, of each path's input as the
+    harness decodes it, without options and under its own (options_of()):
+    the slower, in seconds by path."""
     if not paths:
         return {}
     with tempfile.TemporaryDirectory(prefix='varkel-fuzz-') as tmp:
         shutil.copy(os.path.join(BUILD, 'mex', 'varkel.mex'), os.path.join(tmp, 'varkel_mex.mex'))
         listing = os.path.join(tmp, 'paths')
         with open(listing, 'w') as f:
-            f.write('\n'.join(paths) + '\n')
-        expr = ("addpath('%s'); addpath('%s'); paths = strsplit(strtrim(fileread('%s')), \"\\n\"); "
-                "for k = 1:numel(paths), f = fopen(paths{k}, 'r'); t = fread(f, Inf, 'uint8=>char')'; fclose(f); "
-                "w = 0; for fn = {'varkel', 'varkel_mex'}, for r = 1:3, s = tic(); "
-                "try, evalc('feval(fn{1}, t);'); catch, end; d(r) = toc(s); end; w = max(w, min(d)); end; "
-                "printf('%%.6f %%s\\n', w, paths{k}); end") % (BUILD, tmp, listing)
+            for k, path in enumerate(paths):
+                with open(path, 'rb') as g:
+                    names, text = options_of(g.read())
+                with open(os.path.join(tmp, '%d.text' % k), 'wb') as g:
+                    g.write(text)
+                f.write('%s\t%s\t%s\n' % (path, os.path.join(tmp, '%d.text' % k), ','.join(names)))
+        # Each line: the input, the text under options, their names.
+        expr = ("addpath('%s'); addpath('%s'); lines = strsplit(strtrim(fileread('%s')), \"\\n\"); "
+                "for k = 1:numel(lines), p = strsplit(lines{k}, \"\\t\"); o = strsplit(p{3}, ','); "
+                "o(2, :) = {true}; w = 0; for run = {{1, {}}, {2, o(:)'}}, "
+                "f = fopen(p{run{1}{1}}, 'r'); t = fread(f, Inf, 'uint8=>char')'; fclose(f); "
+                "for fn = {'varkel', 'varkel_mex'}, for r = 1:3, s = tic(); "
+                "try, evalc('feval(fn{1}, t, run{1}{2}{:});'); catch, end; d(r) = toc(s); end; "
+                "w = max(w, min(d)); end; end; printf('%%.6f %%s\\n', w, p{1}); end") % (BUILD, tmp, listing)
         out = subprocess.run(['octave-cli', '--no-gui', '--quiet', '--norc', '--no-history',
                               '--eval', expr], capture_output=True, text=True, env=environment())
     times = {}
@@ -140,32 +179,39 @@ def plain_times(paths):
     return times
 
 
-def replay_report(path, only=None):
-    """The harness's report of a saved input: its fault kind (or None) and
-    the report's text."""
+def replay_report(path, only=None, options=None):
+    """The harness's report of a saved input, decoded under OPTIONS if set
+    (names, as VARKEL_FUZZ_OPTIONS takes them): its fault kind (or None),
+    the options the fault came with (or None), and the report's text."""
     os.makedirs(SCRATCH, exist_ok=True)
     out = subprocess.run([TARGET, '-runs=1', path], capture_output=True, text=True, cwd=SCRATCH,
-                         errors='replace', env=environment(report=True, only=only, asan=REPLAY_ASAN))
+                         errors='replace', env=environment(report=True, only=only, asan=REPLAY_ASAN,
+                                                           options=options))
     text = out.stderr
     first = re.search(r'^varkel-fuzz: ', text, re.M)  # the outcomes, then any fault
-    m = re.search(r'^varkel-fuzz: (tokenizer|number|error|printed|differs varkel_mex|'
-                  r'differs varkel_reference|slow)\b', text, re.M)
+    m = re.search(r'^varkel-fuzz: (tokenizer|number|error|place|printed|differs varkel_mex|'
+                  r'differs varkel_reference|differs without options|slow)\b.*$', text, re.M)
     if m:
-        return m.group(1), text[first.start():]
+        under = re.search(UNDER, m.group(0))
+        return m.group(1), under and under.group(1), text[first.start():]
     m = re.search(r'^==\d+==ERROR: .*$|^SUMMARY: .*$|runtime error: .*$', text, re.M)
     if m or out.returncode:
-        return 'crash', text[m.start() if m else 0:]
-    return None, text
+        # The decodes under options, if the crash came in them, follow a
+        # line that names them.
+        under = re.findall(r'^varkel-fuzz: under (.*)$', text[:m.start() if m else len(text)], re.M)
+        return 'crash', under[-1] if under else None, text[m.start() if m else 0:]
+    return None, None, text
 
 
-def minimize(path, kind, args):
+def minimize(path, kind, options, args):
     """libFuzzer's minimizing of a crashing input, keeping to the same kind
-    of fault; the smallest input goes to PATH.min."""
+    of fault and to its OPTIONS if set; the smallest input goes to PATH.min."""
     small = path + '.min'
     subprocess.run([TARGET, '-minimize_crash=1', '-max_total_time=%d' % args.minimize_seconds,
                     '-timeout=%d' % args.timeout, '-artifact_prefix=' + SCRATCH + '/',
                    '-exact_artifact_path=' + small, path],
-                   capture_output=True, cwd=SCRATCH, env=environment(only=kind if kind != 'crash' else None))
+                   capture_output=True, cwd=SCRATCH,
+                   env=environment(only=kind if kind != 'crash' else None, options=options))
     return small if os.path.exists(small) else None
 
 
@@ -218,7 +264,7 @@ def campaign(args):
                         deadline = time.time()
     elapsed = time.time() - start
 
-    total, outcomes, slowest, slowest_reference = read_figures(stats)
+    total, outcomes, option_outcomes, slowest, slowest_reference = read_figures(stats)
     cov = []
     for log in glob.glob(os.path.join(logs, '*.log')):
         with open(log, errors='replace') as f:
@@ -250,6 +296,10 @@ def campaign(args):
                                           *(100 * total[k] / total['in_all'] for k in
                                             ('in_tokenizers', 'in_varkel', 'in_mex', 'in_reference'))))
     say('outcomes (varkel): ' + ', '.join('%s %d' % o for o in outcomes.most_common()))
+    common = option_outcomes.most_common(16)
+    say('outcomes under options (varkel), a strict fault without its place: ' +
+        ', '.join('%s %d' % o for o in common) +
+        (', and %d more kinds' % (len(option_outcomes) - len(common)) if len(option_outcomes) > len(common) else ''))
     faults = sorted(artifacts() - before)
     slow_saved = [p for p in faults if os.path.basename(p).startswith('slow-')]
     plain = plain_times([s[3] for s in slowest[:10] if os.path.exists(s[3])] + slow_saved)
@@ -272,21 +322,23 @@ def campaign(args):
     by_kind = collections.defaultdict(list)
     for path in faults:
         if os.path.basename(path).startswith('slow-plain-'):
-            kind, report = 'slow with the plain modules', ''
+            kind, options, report = 'slow with the plain modules', None, ''
         else:
-            kind, report = replay_report(path)
-        by_kind[kind or 'not reproduced'].append((os.path.getsize(path), path, report))
+            kind, options, report = replay_report(path)
+        by_kind[kind or 'not reproduced'].append((os.path.getsize(path), path, options, report))
     for kind, found in sorted(by_kind.items()):
         found.sort()
         small_ok = kind not in ('not reproduced', 'slow with the plain modules')
         say('FAULT %s: %d inputs saved%s' % (kind, len(found), ', the %d shortest minimized' % min(3, len(found))
                                              if small_ok else ''))
-        for size, path, report in found[:3]:
-            small = minimize(path, kind, args) if small_ok else None
+        for size, path, options, report in found[:3]:
+            small = minimize(path, kind, options, args) if small_ok else None
             where = '%s (%d bytes)' % (os.path.relpath(path, ROOT), size)
             if small:
                 where += ', minimized to %s (%d bytes)' % (os.path.relpath(small, ROOT), os.path.getsize(small))
-                kind, report = replay_report(small, kind if kind != 'crash' else None)
+                if options:
+                    where += ' under %s (VARKEL_FUZZ_OPTIONS=\'%s\' to replay it)' % (options, options)
+                report = replay_report(small, kind if kind != 'crash' else None, options)[2]
             if path in plain:
                 where += ', %.3f s with the plain modules' % plain[path]
             say('  ' + where)
@@ -307,7 +359,7 @@ def campaign(args):
 def replay(args):
     status = 0
     for path in args.replay:
-        kind, report = replay_report(path)
+        kind, _, report = replay_report(path, options=os.environ.get('VARKEL_FUZZ_OPTIONS'))
         print(report.rstrip())
         if kind:
             status = 1

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -81,8 +82,23 @@ void start_interpreter(const std::string &folder)
   }
 }
 
-outcome decode_with(const char *fn, const std::string &text)
+std::string names_of(unsigned options, const char *between)
 {
+  std::string s;
+  for (unsigned k = 0; k < std::size(option_names); ++k)
+    if (options >> k & 1)
+      s += (s.empty() ? "" : between) + std::string(option_names[k]);
+  return s;
+}
+
+outcome decode_with(const char *fn, const std::string &text, unsigned options)
+{
+  octave_value_list args = ovl(text);
+  for (unsigned k = 0; k < std::size(option_names); ++k)
+    if (options >> k & 1) {
+      args.append(octave_value(option_names[k]));
+      args.append(octave_value(true));
+    }
   outcome o;
   octave_stdout.flush();
   std::cerr.flush();
@@ -90,7 +106,7 @@ outcome decode_with(const char *fn, const std::string &text)
   std::streambuf *out = octave_stdout.rdbuf(&buf), *err = std::cerr.rdbuf(&buf);
   auto start = std::chrono::steady_clock::now();
   try {
-    octave_value_list r = octave::feval(fn, ovl(text), 1);
+    octave_value_list r = octave::feval(fn, args, 1);
     if (r.length() > 0)
       o.value = r(0);
   } catch (const octave::execution_exception &e) {

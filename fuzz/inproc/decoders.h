@@ -21,7 +21,14 @@ struct outcome {
   double seconds = 0;
 };
 
-outcome decode_with(const char *fn, const std::string &text);
+// The options that may follow the text, as bits of a set: each set bit
+// adds its name and true.
+enum option { unicode = 1, strict = 2, lines = 4 };
+const char *const option_names[] = {"Unicode", "Strict", "Lines"};
+// The set's names joined by `between`.
+std::string names_of(unsigned options, const char *between);
+
+outcome decode_with(const char *fn, const std::string &text, unsigned options = 0);
 
 // The interpreter functions that the modules call ("str2double",
 // "cell2mat", "permute") can be shadowed by one that fails: by raising an
