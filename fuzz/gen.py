@@ -1,5 +1,6 @@
 """Inputs for the fuzzing campaign: generated JSON (valid and almost valid),
-mutated real documents, and deep nesting around the depth bound."""
+values a line as "Lines" reads them, mutated real documents, and deep
+nesting around the depth bound."""
 
 import os
 import random
@@ -181,6 +182,20 @@ class Generator:
                                     for _ in range(r.randrange(5))) + b']'
         return self.obj(depth)
 
+    def lines(self):
+        """Values a line, as JSON Lines has them, or not quite: blank lines,
+        line ends of CR LF, two values on a line, a value over two lines
+        (its blanks), slips."""
+        r = self.r
+        one_line = r.random() < 0.7
+
+        def value():
+            v = self.value(r.randrange(3))
+            return v.replace(b'\r\n', b' ').replace(b'\n', b' ') if one_line else v
+        text = b''.join(value() + r.choice([b'\n', b'\n', b'\n', b'\r\n', b'\n\n', b' \n ', b' ', b''])
+                        for _ in range(r.randrange(1, 8)))
+        return self.almost(text) if r.random() < 0.3 else text
+
     def almost(self, text):
         """A few slips of the kind a hand-written document has."""
         r = self.r
@@ -285,6 +300,8 @@ class Generator:
             return self.mutate(self.r.choice(self.small))
         if k < 0.7:
             return self.numbers() if self.r.random() < 0.7 else self.mutate(self.numbers())
+        if k < 0.75:
+            return self.lines()
         if k < 0.99:
             return self.mutate(self.slice_doc())
         return self.deep()
