@@ -8,13 +8,17 @@ ends before "done") or a hang (no new number within --timeout seconds)
 belongs to the last number printed; texts after it go to a new process.
 Every text must end in a value or one of the module's own errors, print only
 the module's own notices, and give the same outcome in the Octave-native
-function, the MEX module and varkel_reference. Each distinct fault is
-saved under fuzz/crashes/, minimized, and reported; the exit status is 1 when
+function, the MEX module and varkel_reference; and so again under one set of
+options, chosen for each batch among the seven sets of "Unicode", "Strict"
+and "Lines", where a strict decode's verdict must also be Python's json
+module's (see fuzz_driver.m). Each distinct fault is saved under
+fuzz/crashes/, its file named with the options and the failing function it
+came with, minimized under them, and reported; the exit status is 1 when
 there was one. The slowest text of the campaign, and the one that a module
 took longest to decode, are kept whole under build/fuzz/, to time again.
 
     fuzz/fuzz.py --seconds 600 [--workers N] [--seed S]
-    fuzz/fuzz.py --replay FILE... [--failing F]  # saved texts again, full report
+    fuzz/fuzz.py --replay FILE... [--failing F] [--options O]  # saved texts again, full report
 """
 
 import argparse
@@ -42,16 +46,20 @@ STARTUP = 60  # seconds an interpreter may take to reach the first text
 # Interpreter functions that the module calls; one batch in ten runs with one
 # of them failing, for the module's error paths.
 FAILING = ['str2double', 'cell2mat', 'permute']
+# The sets of options, one of which each batch's texts are decoded under
+# besides none.
+OPTION_SETS = ['Unicode', 'Strict', 'Lines', 'Unicode,Strict', 'Unicode,Lines', 'Strict,Lines',
+               'Unicode,Strict,Lines']
 
 
-def command(batch, reference, failing, folder):
+def command(batch, reference, failing, options, folder):
     """The interpreter that decodes BATCH, with the MEX module copied into
     FOLDER as varkel_mex, so that it sits beside the Octave-native varkel."""
     build = os.path.join(ROOT, 'build', 'sanitize')
     shutil.copy(os.path.join(build, 'mex', 'varkel.mex'), os.path.join(folder, 'varkel_mex.mex'))
     expr = ("addpath('{0}/mex'); addpath('{1}'); addpath('{0}'); addpath('{2}/tests'); "
-            "addpath('{2}/fuzz'); fuzz_driver('{3}', {4}, '{5}')").format(
-                build, folder, ROOT, batch, 'true' if reference else 'false', failing)
+            "addpath('{2}/fuzz'); fuzz_driver('{3}', {4}, '{5}', '{6}')").format(
+                build, folder, ROOT, batch, 'true' if reference else 'false', failing, options)
     return [os.path.join(ROOT, 'scripts', 'sanitized.sh'), 'octave-cli',
             '--no-gui', '--quiet', '--norc', '--no-history', '--eval', expr]
 
@@ -78,20 +86,21 @@ class Result:
         self.finished = False  # the driver reached the end of the batch
         self.faults = []       # (index from 0, signature, detail)
         self.outcomes = collections.Counter()
+        self.option_outcomes = collections.Counter()
         self.slowest = (0.0, -1)  # (seconds, index from 0), all three decodes
         self.slowest_module = (0.0, -1)  # the same, the slower module's decode alone
 
 
-def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing=''):
+def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing='', options=''):
     """Decodes INPUTS in one interpreter, with the interpreter function
-    FAILING failing if set; stops early at a crash, a hang or DEADLINE
-    (texts after the stop are not run)."""
+    FAILING failing if set, and again under OPTIONS if set; stops early at
+    a crash, a hang or DEADLINE (texts after the stop are not run)."""
     res = Result()
     with tempfile.TemporaryDirectory(prefix='varkel-fuzz-') as tmp:
         batch = os.path.join(tmp, 'batch.bin')
         gen.write_batch(batch, inputs)
         with open(os.path.join(tmp, 'stderr'), 'w+b') as err:
-            proc = subprocess.Popen(command(batch, reference, failing, tmp), stdout=subprocess.PIPE,
+            proc = subprocess.Popen(command(batch, reference, failing, options, tmp), stdout=subprocess.PIPE,
                                     stderr=err, stdin=subprocess.DEVNULL,
                                     start_new_session=True, env=env)
             current, started = 0, time.monotonic()
@@ -128,10 +137,13 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
                         else:
                             current, started = int(text), now
                     elif text.startswith('F '):
+                        # What follows " | " is no part of the fault's signature.
                         _, k, kind, detail = (text.split(' ', 3) + [''])[:4]
-                        res.faults.append((int(k) - 1, kind + ' ' + detail, detail))
+                        res.faults.append((int(k) - 1, kind + ' ' + detail.split(' | ')[0], detail))
                     elif text.startswith('= '):
                         res.outcomes[text[2:]] += 1
+                    elif text.startswith('o '):
+                        res.option_outcomes[text[2:]] += 1
                     elif text.startswith('t '):
                         res.slowest_module = max(res.slowest_module, (float(text[2:]), current - 1))
             proc.stdout.close()
@@ -160,32 +172,34 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
 
 def worker(wid, seed, deadline, batch_size, reference, timeout):
     g = gen.Generator(seed * 1000 + wid)
-    count, faults, outcomes = 0, [], collections.Counter()
+    count, faults, outcomes, option_outcomes = 0, [], collections.Counter(), collections.Counter()
     slowest = (0.0, b'')
     slowest_module = (0.0, b'')
     while time.time() < deadline:
         inputs = g.batch(batch_size)
         failing = g.r.choice(FAILING) if g.r.random() < 0.1 else ''
+        options = g.r.choice(OPTION_SETS)
         i = 0
         while i < len(inputs) and time.time() < deadline:
-            res = run_batch(inputs[i:], reference, timeout, deadline, failing=failing)
+            res = run_batch(inputs[i:], reference, timeout, deadline, failing=failing, options=options)
             count += res.done
             outcomes.update(res.outcomes)
+            option_outcomes.update(res.option_outcomes)
             if res.slowest[0] > slowest[0]:
                 slowest = (res.slowest[0], inputs[i + res.slowest[1]])
             if res.slowest_module[0] > slowest_module[0]:
                 slowest_module = (res.slowest_module[0], inputs[i + res.slowest_module[1]])
             for k, sig, detail in res.faults:
-                faults.append((sig, failing, detail, inputs[i + k]))
+                faults.append((sig, failing, options, detail, inputs[i + k]))
             i += res.done
-    return count, faults, outcomes, slowest, slowest_module
+    return count, faults, outcomes, option_outcomes, slowest, slowest_module
 
 
-def first_reproducing(cands, sig, failing, reference, timeout):
+def first_reproducing(cands, sig, failing, options, reference, timeout):
     """Index of the first candidate that shows fault SIG, or None."""
     start = 0
     while start < len(cands):
-        res = run_batch(cands[start:], reference, timeout, failing=failing)
+        res = run_batch(cands[start:], reference, timeout, failing=failing, options=options)
         for k, s, _ in res.faults:
             if s == sig:
                 return start + k
@@ -195,7 +209,7 @@ def first_reproducing(cands, sig, failing, reference, timeout):
     return None
 
 
-def minimize(data, sig, failing, reference, timeout, budget):
+def minimize(data, sig, failing, options, reference, timeout, budget):
     """Delta debugging over bytes: each round tests every chunk and every
     complement in one interpreter, keeping the first that still fails."""
     end = time.time() + budget
@@ -204,7 +218,7 @@ def minimize(data, sig, failing, reference, timeout, budget):
         size = -(-len(data) // n)
         chunks = [data[i:i + size] for i in range(0, len(data), size)]
         cands = chunks + [data[:i] + data[i + size:] for i in range(0, len(data), size)]
-        k = first_reproducing(cands, sig, failing, reference, timeout)
+        k = first_reproducing(cands, sig, failing, options, reference, timeout)
         if k is None:
             if size == 1:
                 break
@@ -230,11 +244,17 @@ def campaign(args):
     elapsed = time.time() - start
     count = sum(r[0] for r in results)
     outcomes = sum((r[2] for r in results), collections.Counter())
-    slowest = max(r[3] for r in results)
-    slowest_module = max(r[4] for r in results)
+    option_outcomes = sum((r[3] for r in results), collections.Counter())
+    slowest = max(r[4] for r in results)
+    slowest_module = max(r[5] for r in results)
     print('fuzz: %d inputs in %.0f s with %d workers: %.0f inputs/s' %
           (count, elapsed, args.workers, count / elapsed))
     print('fuzz: outcomes: ' + ', '.join('%s %d' % (o, n) for o, n in outcomes.most_common()))
+    common = option_outcomes.most_common(16)
+    print('fuzz: outcomes under options, a strict fault without its place: ' +
+          ', '.join('%s %d' % o for o in common) +
+          (', and %d more kinds' % (len(option_outcomes) - len(common))
+           if len(option_outcomes) > len(common) else ''))
     os.makedirs(SLOWEST, exist_ok=True)
     for what, (seconds, data), name, form in (
             ('slowest input', slowest, 'slowest.json', '%.1f s with the reference'),
@@ -246,28 +266,32 @@ def campaign(args):
               (what, form % seconds, data[:80], len(data), os.path.relpath(path, ROOT)))
 
     # one saved and minimized text per fault, the shortest seen
+    # A fault that came with options keeps them; one that shows without
+    # them (a crash among them, when the process ended before it said in
+    # which decode) keeps those of its shortest text.
     seen = {}
-    for sig, failing, detail, data in (f for r in results for f in r[1]):
-        first = seen.setdefault((sig, failing), [detail, data, 0])
-        first[2] += 1
+    for sig, failing, options, detail, data in (f for r in results for f in r[1]):
+        first = seen.setdefault((sig, failing), [detail, data, options, 0])
+        first[3] += 1
         if len(data) < len(first[1]):
-            first[:2] = detail, data
+            first[:3] = detail, data, options
     if not seen:
         print('fuzz: no faults')
         return 0
     os.makedirs(CRASHES, exist_ok=True)
-    for (sig, failing), (detail, data, count) in seen.items():
-        name = '%s-%s' % (slug(sig + (' ' + failing if failing else '')),
-                          hashlib.sha1(data).hexdigest()[:10])
+    for (sig, failing), (detail, data, options, count) in seen.items():
+        name = '%s-%s-%s' % (slug(sig + (' ' + failing if failing else '')), options.replace(',', '-'),
+                             hashlib.sha1(data).hexdigest()[:10])
         with open(os.path.join(CRASHES, name + '.json'), 'wb') as f:
             f.write(data)
-        small = minimize(data, sig, failing, args.reference, args.timeout, args.minimize_seconds)
+        small = minimize(data, sig, failing, options, args.reference, args.timeout, args.minimize_seconds)
         with open(os.path.join(CRASHES, name + '.min.json'), 'wb') as f:
             f.write(small)
-        print('fuzz: FAULT %s%s (%d inputs)\n  saved  fuzz/crashes/%s.json (%d bytes)\n'
-              '  minimized to %d bytes: %r\n  %s' %
-              (sig, ' with %s failing' % failing if failing else '', count, name, len(data),
-               len(small), small[:200], detail.strip().replace('\n', '\n  ')))
+        print('fuzz: FAULT %s%s (%d inputs)\n  saved  fuzz/crashes/%s.json (%d bytes), to replay with '
+              '--options %s%s\n  minimized to %d bytes: %r\n  %s' %
+              (sig, ' with %s failing' % failing if failing else '', count, name, len(data), options,
+               ' --failing ' + failing if failing else '', len(small), small[:200],
+               detail.strip().replace('\n', '\n  ')))
     return 1
 
 
@@ -280,13 +304,14 @@ def replay(args):
     for path in args.replay:
         with open(path, 'rb') as f:
             data = f.read()
-        res = run_batch([data], args.reference, args.timeout, env=env, failing=args.failing)
+        res = run_batch([data], args.reference, args.timeout, env=env, failing=args.failing,
+                        options=args.options)
         if res.faults:
             status = 1
             for _, sig, detail in res.faults:
                 print('%s: %s\n%s' % (path, sig, detail))
         else:
-            print('%s: %s' % (path, ', '.join(res.outcomes)))
+            print('%s: %s' % (path, ', '.join(list(res.outcomes) + list(res.option_outcomes))))
     return status
 
 
@@ -303,6 +328,8 @@ def main():
     p.add_argument('--replay', nargs='+', metavar='FILE')
     p.add_argument('--failing', default='', choices=[''] + FAILING,
                    help='with --replay: the interpreter function that fails')
+    p.add_argument('--options', default='', choices=[''] + OPTION_SETS,
+                   help='with --replay: the options that each text is decoded under besides none')
     args = p.parse_args()
     if args.seed is None:
         args.seed = int(time.time())
