@@ -4,8 +4,9 @@ function run_options()
   % beside varkel(t, "Strict", true) and varkel(t, "Unicode", true) on the
   % documents of make bench, the real documents of data/real/ (unpacked
   % into build/real/) and the shapes of make bench-shapes at 1 MB: the three
-  % take turns in this one process, medians; texts under 0.5 MB are timed
-  % per call in a loop. Then logs of web-service records (access_log) of
+  % and the default again, whose ratio to the first is the noise, take turns
+  % in this one process, medians; texts under 0.5 MB are timed per call in a
+  % loop. Then logs of web-service records (access_log) of
   % 1,000, 10,000 and 100,000 lines, of like records and mixed, decoded
   % five ways (lines_report says which). DOCS, a regular expression on the
   % document names, and LINES, some of 1000,10000,100000, choose a part;
@@ -175,6 +176,7 @@ function log = log_times(n, mixed)
   in.text = [strjoin(lines, "\n") "\n"];
   in.lines = lines;
   in.array = ['[' strjoin(lines, ',') ']'];
+  in.again = [in.array ' '];
   log.lines = n;
   log.kind = {'alike', 'mixed'}{1 + mixed};
   log.bytes = numel(in.text);
@@ -184,9 +186,11 @@ function log = log_times(n, mixed)
   clear v
   fns = {@(in) varkel(in.text, 'Lines', true), @(in) decode_loop('jsondecode', in.lines), ...
          @(in) decode_loop('varkel', in.lines), @(in) varkel(['[' strjoin(in.lines, ',') ']']), ...
-         @(in) varkel(in.array), @(in) varkel(in.array)};
+         @(in) varkel(in.array), @(in) varkel(in.again)};
   % (a) and (e) are alike to a few %, hence more runs of them; and (e)
-  % again, whose ratio to (e) is the noise of theirs.
+  % again, whose ratio to (e) is the noise of theirs. It decodes a copy of
+  % the text, which the run of (e) just before it would otherwise leave in
+  % the cache.
   [med, ~, ~, times] = time_decoders(in, fns, [31 11 11 11 31 31], 10);
   log.per_value = med / 1000 / n;
   log.fast = cellfun(@min, times) / n;
