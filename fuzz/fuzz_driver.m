@@ -213,7 +213,7 @@ function valid = verdicts(texts, lines)
     valid = json_valid(texts);
     return;
   end
-  parts = {};
+  pieces = {};
   owner = [];
   for k = 1:numel(texts)
     % by hand: strsplit takes the text for UTF-8, which it need not be
@@ -221,14 +221,14 @@ function valid = verdicts(texts, lines)
     for j = 1:numel(at) - 1
       line = texts{k}(at(j) + 1:at(j + 1) - 1);
       if ~all(ismember(line, " \t\r"))
-        parts{end + 1} = line;
+        pieces{end + 1} = line;
         owner(end + 1) = k;
       end
     end
   end
   v = [];
-  if ~isempty(parts)
-    v = json_valid(parts);
+  if ~isempty(pieces)
+    v = json_valid(pieces);
   end
   valid = zeros(1, numel(texts));
   for k = 1:numel(texts)
