@@ -301,9 +301,10 @@ const char *word_end(const char *p, const char *end)
 // "false" followed by a comma, a closing bracket or a blank, as writers give
 // them, are told apart without a branch on which of the two they are,
 // which random booleans would mispredict; any other word is read byte by
-// byte.
-IN_LOOP const char *boolean_end(const char *p, const char *end)
+// byte. *exact: whether the word is "true" or "false" as JSON writes them.
+IN_LOOP const char *boolean_end(const char *p, const char *end, bool *exact)
 {
+  *exact = true;
   if (end - p >= 8) {
     uint64_t v;
     memcpy(&v, p, 8);
@@ -317,7 +318,9 @@ IN_LOOP const char *boolean_end(const char *p, const char *end)
         return e;
     }
   }
-  return word_end(p, end);
+  const char *e = word_end(p, end);
+  *exact = is(p, e, "true") || is(p, e, "false");
+  return e;
 }
 
 // The loop of read_run over the elements from p on, the first of kind k,
@@ -352,9 +355,10 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
       // A word that starts with "t" is true, with "f" false.
       if (k != boolean)
         break;
-      e = boolean_end(p, end);
+      bool exact;
+      e = boolean_end(p, end, &exact);
       *d = *p == 't';
-      if (strict && !(is(p, e, "true") || is(p, e, "false")))
+      if (strict && !exact)
         break;
     } else {
       bool whole;
