@@ -5,7 +5,7 @@
 # layer of its host (host/) and its entry point (entry/).
 varkel_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
-VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp)
+VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp) $(varkel_dir)jsmn/scan.cpp
 VARKEL_OCT_ENTRY := $(varkel_dir)entry/varkel_oct.cc
 VARKEL_OPTIONS := $(varkel_dir)entry/options.cpp
 VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc

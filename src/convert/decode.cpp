@@ -15,6 +15,7 @@
 #include "../jsmn/jsmn.h"
 #pragma GCC visibility pop
 
+#include "../jsmn/scan.h"
 #include "convert.h"
 
 const options *options_now = nullptr;
@@ -293,12 +294,13 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
   // The parser stops where it runs out of tokens or of room for open
   // objects and arrays, and resumes on top of what it has written. It is
   // also stopped every few thousand tokens, so that a long text can be
-  // interrupted.
+  // interrupted. The structural scan writes its tokens.
+  scan_state scan;
   const size_t step = 4096;
   int r;
   for (;;) {
     size_t room = parser.toknext + step;
-    r = jsmn_parse(&parser, js, jslen, t->tok, room < tokcount ? room : tokcount);
+    r = scan_parse(&scan, &parser, js, jslen, t->tok, room < tokcount ? room : tokcount);
     if (r != JSMN_ERROR_NOMEM)
       break;
     interrupt_point();

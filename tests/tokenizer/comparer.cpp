@@ -29,6 +29,13 @@ const char *const schedule_name[schedules] = {
      " every 4096 tokens (patched copy only, against Debian's single call)"),
     ("strict (one value a line), stack from 1 entry and tokens from 2, each doubling, the call"
      " stopped every 4096 tokens (patched copy only, against Debian's single call)"),
+    "the scan, one call with room for every token (against Debian's single call)",
+    "the scan, stack from 1 entry and tokens from 2, each doubling (against Debian's single call)",
+    "the scan, arrays of numbers read whole, one call with room for every token (against Debian's single call)",
+    ("the scan, arrays of numbers read whole, stack from 1 entry and tokens from 2, each doubling,"
+     " the call stopped every 4096 tokens (against Debian's single call)"),
+    "the scan, strict JSON, in the module's schedule of calls (against Debian's and the copy's loop)",
+    "the scan, strict, one value a line, in the module's schedule of calls (against Debian's and the copy's loop)",
     "no token array, the tokens only counted",
 };
 
@@ -145,20 +152,29 @@ std::string Comparer::lockstep(const char *js, size_t len, Schedule s)
 // ran out when it is full and the unparsed byte opens a container.
 std::string Comparer::alone(const char *js, size_t len, Schedule s)
 {
+  // The scan's schedules are those of the copy's loop with the scan in front.
+  bool scanning = s >= scan_ample;
+  Schedule base = !scanning ? s
+                  : s == scan_ample ? ample
+                  : static_cast<Schedule>(s - scan_stack_growth + stack_growth);
   solo_->init();
-  bool runs = s == runs_ample || s == runs_stopped;
+  solo_->set_scan(scanning);
+  // Strict, as the module is, with runs read strictly.
+  bool runs = base == runs_ample || base == runs_stopped || base == strict_json || base == strict_lines;
   solo_->read_runs(runs);
-  solo_->set_strict(s == strict_json ? 1 : s == strict_lines ? 2 : 0);
-  unsigned stack = s == runs_ample ? std::max<size_t>(len, 1) : 1;
+  int strict = base == strict_json ? 1 : base == strict_lines ? 2 : 0;
+  solo_->set_strict(strict);
+  bool whole = base == runs_ample || base == ample;
+  unsigned stack = whole ? std::max<size_t>(len, 1) : 1;
   solo_->resize_stack(stack);
-  size_t cap = s == runs_ample ? std::max<size_t>(len, 1) : 2;
+  size_t cap = whole ? std::max<size_t>(len, 1) : 2;
   solo_->resize(cap);
-  bool stopping = s == runs_stopped || s == strict_json || s == strict_lines;
+  bool stopping = base == runs_stopped || base == strict_json || base == strict_lines;
   int r;
   for (int call = 1;; ++call) {
     size_t room = stopping ? std::min<size_t>(cap, solo_->state().toknext + stop_every) : cap;
     r = solo_->parse(js, len, room);
-    if (r != nomem || s == runs_ample)
+    if (r != nomem || whole)
       break;
     ParserState st = solo_->state();
     bool opening = st.pos < len && (js[st.pos] == '[' || js[st.pos] == '{');
@@ -173,8 +189,14 @@ std::string Comparer::alone(const char *js, size_t len, Schedule s)
              ", toknext " + str(st.toknext) + ", depth " + str(solo_->depth());
     }
   }
+  // The scan notes a fault where the copy's loop does, on every text that
+  // the loop takes.
+  if (!scanning)
+    fault_[strict] = solo_->fault();
+  else if (r >= 0 && solo_->fault() != fault_[strict])
+    return field("fault", solo_->fault(), fault_[strict]);
   if (runs)
-    return runs_diff(js, len, r, s);
+    return runs_diff(js, len, r, base);
   std::string d = outcome_diff(r, solo_->state(), reference_, deb_->state());
   if (d.empty())
     d = tokens_diff(*solo_, *deb_, deb_->state().toknext);
@@ -221,7 +243,10 @@ std::string Comparer::runs_diff(const char *js, size_t len, int r, Schedule s)
     if (a.type != b.type || a.start != b.start || a.end != b.end || a.size != b.size)
       return where + field("type", a.type, b.type) + "; " + field("start", a.start, b.start) + "; " +
              field("end", a.end, b.end) + "; " + field("size", a.size, b.size);
-    if (b.type == array_type && b.end != -1 && numbers_alone(js, len, j))
+    // Strict runs take only arrays of JSON's grammar, which the words of
+    // Debian's tokens do not tell.
+    bool strict = s == strict_json || s == strict_lines;
+    if (b.type == array_type && b.end != -1 && !strict && numbers_alone(js, len, j))
       return where + "an array of numbers left to the tokenizer";
   }
   if (i != ps.toknext || j != ds.toknext)

@@ -13,10 +13,12 @@
 #include "tokenizers.h"
 
 // In this order: the schedules of the patched copy alone compare with
-// Debian's single call, which the ones before leave.
+// Debian's single call, which the ones before leave; those of the scan are
+// the copy's alone with the structural scan in front of it.
 enum Schedule {
-  ample, doubling, stopped, stack_growth, runs_ample, runs_stopped, strict_json, strict_lines, counting,
-  schedules
+  ample, doubling, stopped, stack_growth, runs_ample, runs_stopped, strict_json, strict_lines,
+  scan_ample, scan_stack_growth, scan_runs_ample, scan_runs_stopped, scan_strict_json, scan_strict_lines,
+  counting, schedules
 };
 
 class Comparer {
@@ -47,6 +49,9 @@ class Comparer {
   std::unique_ptr<PatchedTokenizer> pat_ = make_patched();
   std::unique_ptr<PatchedTokenizer> solo_ = make_patched();
   int reference_ = 0;  // Debian's return code from its last call
+  // The copy's note of a fault, strict, one value a line or not, where its
+  // loop took the text.
+  int fault_[3] = {0, 0, 0};
 };
 
 // Steps of Debian's walk from the last token up to the container that each

@@ -1,18 +1,28 @@
-// The project's patched copy of jsmn, and the module's reader of runs of
-// numbers that the copy's callback is given.
+// The project's patched copy of jsmn, with the structural scan in front of
+// it, and the module's reader of runs of numbers that the copy's callback is
+// given.
 #include <stddef.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "../../src/convert/numbers.h"
 #include "tokenizers.h"
 
+// Both in a namespace of their own, the headers that they include taken
+// already: Debian's header has the same names.
 namespace patched {
 #define JSMN_STATIC
 #define JSMN_PARENT_LINKS
 #include "../../src/jsmn/jsmn.h"
 #undef JSMN_STATIC
+#include "../../src/jsmn/scan.cpp"
 }  // namespace patched
 
 static_assert(sizeof(patched::jsmntok_t) == sizeof(Token), "token layout");
@@ -24,6 +34,8 @@ class Patched final : public PatchedTokenizer {
   void init() override
   {
     patched::jsmn_init(&p_);
+    scan_ = patched::scan_state();
+    scanning_ = false;
     tok_.clear();
     stack_.clear();
     std::free(runs_.values);
@@ -35,6 +47,8 @@ class Patched final : public PatchedTokenizer {
     p_.read_array_data = this;
   }
   void set_strict(int mode) override { p_.strict = mode; }
+  int fault() const override { return p_.fault; }
+  void set_scan(bool on) override { scanning_ = on; }
   double run_value(std::size_t k) const override { return runs_.values[k]; }
   ~Patched() override { std::free(runs_.values); }
   void resize(std::size_t n) override { tok_.resize(n, unwritten()); }
@@ -46,6 +60,8 @@ class Patched final : public PatchedTokenizer {
   }
   int parse(const char *js, std::size_t len, unsigned num_tokens) override
   {
+    if (scanning_)
+      return patched::scan_parse(&scan_, &p_, js, len, tok_.data(), num_tokens);
     return patched::jsmn_parse(&p_, js, len, tok_.data(), num_tokens);
   }
   int count(const char *js, std::size_t len) override
@@ -75,7 +91,14 @@ class Patched final : public PatchedTokenizer {
     size_t first = runs->count;
     int count;
     bool logical;
-    long close = read_run(js, len, open, runs, &count, &logical, nullptr);
+    Patched *self = static_cast<Patched *>(data);
+    long close = read_run(js, len, open, runs, &count, &logical, nullptr, self->p_.strict != 0);
+    // Strict lines are the tokenizer's to judge where they break inside an
+    // array, as the module has them.
+    if (close >= 0 && self->p_.strict == 2 && std::memchr(js + open, '\n', close - open)) {
+      runs->count = first;
+      return -1;
+    }
     if (close >= 0) {
       token->type = static_cast<patched::jsmntype_t>(logical ? logical_run_type : run_type);
       token->start = static_cast<int>(first);
@@ -94,6 +117,8 @@ class Patched final : public PatchedTokenizer {
     return true;
   }
   patched::jsmn_parser p_{};
+  patched::scan_state scan_;
+  bool scanning_ = false;
   std::vector<patched::jsmntok_t> tok_;
   std::vector<int> stack_;
   number_runs runs_{nullptr, 0, 0, grow};

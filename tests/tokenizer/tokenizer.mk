@@ -26,9 +26,10 @@ SEED ?=
 # copy is included by its path, and no -I is given.
 build/tokenizer_compare: $(addprefix $(tokenizer_dir)/,compare.cpp comparer.cpp debian.cpp patched.cpp \
   comparer.h tokenizers.h) \
-  src/jsmn/jsmn.h $(JSMN_DEBIAN) src/convert/numbers.cpp src/convert/numbers.h src/fast_float/fast_float.h
+  src/jsmn/jsmn.h src/jsmn/scan.h src/jsmn/scan.cpp $(JSMN_DEBIAN) src/convert/numbers.cpp src/convert/numbers.h \
+  src/fast_float/fast_float.h
 	@mkdir -p $(@D)
-	$(TOKENIZER_CXX) $(TOKENIZER_CXXFLAGS) -o $@ $(filter %.cpp,$^)
+	$(TOKENIZER_CXX) $(TOKENIZER_CXXFLAGS) -o $@ $(filter-out src/jsmn/scan.cpp,$(filter %.cpp,$^))
 
 tokenizer-patch-check:
 	@out=$$(mktemp) && \

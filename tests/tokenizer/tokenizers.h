@@ -56,6 +56,11 @@ class PatchedTokenizer : public Tokenizer {
   // faults in fields of its own and must change nothing else; call after
   // init.
   virtual void set_strict(int mode) = 0;
+  // The parser's note of a fault.
+  virtual int fault() const = 0;
+  // Whether the module's structural scan writes the tokens, jsmn's loop
+  // where it hands the text back; call after init.
+  virtual void set_scan(bool on) = 0;
   virtual double run_value(std::size_t k) const = 0;
 };
 
