@@ -648,6 +648,10 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
   scratch<int, linear_members> at(nf);
   std::vector<int> orders;
   std::vector<size_t> order_of, filled;  // filled[column]: the row + 1 that last put it
+  // The lengths of element 0's names, from element 1 on: a key whose
+  // bytes are element 0's name at its place, as most keys of like records
+  // are, is that name, since a name's bytes name themselves.
+  scratch<size_t, linear_members> lengths(nf);
   size_t i = 0;
   *j = 0;
   for (; i < rows; ++i) {
@@ -657,11 +661,18 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
       *j += create_struct(js, el, &elems[i]);
       break;
     }
+    if (i == 1)
+      for (int f = 0; f < nf; ++f)
+        lengths[f] = strlen(seen.names[f]);
     cols.reach(i);
     int k = 0, f = 0;
     bool in_order = true;
     for (; f < nf; ++f) {
-      const char *field = key_name(js, el + k + 1);
+      const jsmntok_t *key = el + k + 1;
+      size_t n = key->end - key->start;
+      const char *field = i > 0 && in_order && n == lengths[f] && !memcmp(js + key->start, seen.names[f], n)
+                              ? seen.names[f]
+                              : key_name(js, el + k + 1);
       ++k;
       uint64_t slot = 0;
       int to = f;

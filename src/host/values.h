@@ -52,8 +52,8 @@ struct recurrence {
 // For the tables that a decode keeps, which pick a slot by the hash and
 // compare what they find there. mix spreads every bit of h over all bits of
 // the result; hash_bytes takes the n bytes at s eight a step from h, the
-// bytes after the last counting as zeros and the length keeping a chain of
-// names apart (["ab", "c"] from ["a", "bc"]).
+// last ones in one word, and the length keeping a chain of names apart
+// (["ab", "c"] from ["a", "bc"]).
 inline uint64_t mix(uint64_t h)
 {
   h ^= h >> 33;
@@ -73,8 +73,18 @@ inline uint64_t hash_bytes(const void *s, size_t n, uint64_t h)
     memcpy(&w, b + i, 8);
     h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
   }
+  // The last bytes, fewer than eight, in loads of a size known here: a
+  // copy of a size known only at run time is a call of the library's.
+  size_t t = n - i;
   uint64_t w = 0;
-  memcpy(&w, b + i, n - i);
+  if (t >= 4) {
+    uint32_t lo, hi;
+    memcpy(&lo, b + i, 4);
+    memcpy(&hi, b + i + t - 4, 4);
+    w = lo | uint64_t(hi) << 32;
+  } else if (t > 0) {
+    w = b[i] | uint64_t(b[i + t / 2]) << 8 | uint64_t(b[i + t - 1]) << 16;
+  }
   return mix(h ^ w);
 }
 

@@ -585,39 +585,62 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   // of the scan, so that the numbers are read once. The walk goes on at the
   // first byte of anything else, the scan from there; true where the last
   // array began was not read whole, and stands open.
-  auto rows = [&]() {
-    const char *blanks = " \t\r\n";
-    auto skip = [&](size_t x) {
-      while (x < len && std::strchr(blanks, js[x]) && js[x]) {
-        if (js[x] == '\n' && strict == 2 && depth > 0)
-          parser->fault = 1;
+  auto rows = [&]() __attribute__((always_inline)) {
+    // The walk's fields in locals of this loop, back in the walk's after it.
+    unsigned int d = depth, next = toknext;
+    int super = toksuper;
+    const bool breaks = strict == 2;
+    bool opened = false, fault = false;
+    size_t x = p + 1;
+    for (;;) {
+      while (x < len && blank(js[x])) {
+        fault |= breaks && js[x] == '\n';
         ++x;
       }
-      return x;
-    };
-    bool opened = false;
-    size_t x = skip(p + 1);
-    while (depth > 0 && !in_object && x < len) {
+      if (x == len)
+        break;
       if (js[x] == ']') {
-        p = x;
-        close();
-        x = skip(p + 1);
+        // The array holding the rows closes; its own container goes on.
+        jsmntok_t *t = &tokens[stack[d - 1]];
+        t->end = static_cast<int>(x + 1);
+        super = t->parent;
+        p = x++;
+        if (--d == 0 || tokens[stack[d - 1]].type != JSMN_ARRAY)
+          break;
         continue;
       }
-      size_t y = x < len && js[x] == ',' ? skip(x + 1) : len;
-      if (y >= len || js[y] != '[' || depth == stacksize || toknext >= num_tokens)
+      if (js[x] != ',')
         break;
+      size_t y = x + 1;
+      while (y < len && blank(js[y])) {
+        fault |= breaks && js[y] == '\n';
+        ++y;
+      }
+      if (y == len || js[y] != '[' || d == stacksize || next >= num_tokens)
+        break;
+      // The next row: its token, and the array read whole, or left open.
+      jsmntok_t *t = &tokens[next++];
+      *t = {JSMN_ARRAY, static_cast<int>(y), -1, 0, super};
+      tokens[super].size++;
+      long close = parser->read_array(parser->read_array_data, js, len, static_cast<unsigned int>(y), t);
       p = y;
-      c = '[';
-      bool whole = false;
-      open(&whole);
-      if (!whole) {
+      if (close < 0) {
+        super = next - 1;
+        stack[d++] = super;
         opened = true;
-        x = p + 1;
+        x = y + 1;
         break;
       }
-      x = skip(p + 1);
+      t->end = static_cast<int>(close + 1);
+      p = close;
+      x = close + 1;
     }
+    if (fault && d > 0)
+      parser->fault = 1;
+    depth = d;
+    toknext = next;
+    toksuper = super;
+    in_object = depth > 0 && tokens[stack[depth - 1]].type == JSMN_OBJECT;
     resume(x);
     return opened;
   };
