@@ -77,11 +77,18 @@ def engine_flags(args, max_len=MAX_LEN):
             '-artifact_prefix=' + CRASHES + '/', '-print_final_stats=1']
 
 
-def environment(stats=None, only=None, report=False, asan=None, options=None):
+# The ways the structural scan reads a text, one for each job in turn: the
+# processor's fastest and the ones that others have.
+SCAN_WAYS = ('avx2', 'sse2', 'portable')
+
+
+def environment(stats=None, only=None, report=False, asan=None, options=None, scan=None):
     env = dict(os.environ)
     for name in ('LD_PRELOAD', 'VARKEL_FUZZ_STATS', 'VARKEL_FUZZ_ONLY', 'VARKEL_FUZZ_REPORT',
                  'VARKEL_FUZZ_SLOW', 'VARKEL_FUZZ_OPTIONS'):
         env.pop(name, None)
+    if scan:
+        env['VARKEL_SCAN'] = scan
     if options:
         env['VARKEL_FUZZ_OPTIONS'] = options
     if stats:
@@ -246,7 +253,8 @@ def campaign(args):
             log = open(os.path.join(logs, 'job-%d.log' % started), 'w')
             max_len = MAX_LEN if slot < args.deep_jobs else SHALLOW_LEN
             cmd = [TARGET] + engine_flags(args, max_len) + ['-max_total_time=%d' % left, corpus, seeds]
-            running[subprocess.Popen(cmd, stdout=log, stderr=log, env=environment(stats=stats),
+            scan = SCAN_WAYS[slot % len(SCAN_WAYS)]
+            running[subprocess.Popen(cmd, stdout=log, stderr=log, env=environment(stats=stats, scan=scan),
                                      cwd=logs)] = (log, slot)
             started += 1
         if not running:

@@ -1,8 +1,9 @@
 // The in-process fuzzing target: libFuzzer calls it with each input, in one
 // process that embeds the interpreter (decoders.cc). For every input:
 //
-// - the patched tokenizer must give Debian's jsmn's return code and tokens
-//   under every schedule of calls, strict or not (tests/tokenizer/comparer.h);
+// - the patched tokenizer, with the structural scan in front of it and
+//   without, must give Debian's jsmn's return code and tokens under every
+//   schedule of calls, strict or not (tests/tokenizer/comparer.h);
 // - every unquoted word of the text, read by the converter's number reader,
 //   must give strtod's value (tests/numbers/reference.h);
 // - varkel, varkel_mex and varkel_reference must end in a value or one of

@@ -47,7 +47,8 @@ build/fuzz/obj/comparer.o build/fuzz/obj/reference.o:
 	@mkdir -p $(@D)
 	$(FUZZ_CXX) $(FUZZ_FLAGS) $(FUZZ_SAN) -c -o $@ $<
 
-build/fuzz/obj/patched.o: tests/tokenizer/patched.cpp tests/tokenizer/tokenizers.h src/jsmn/jsmn.h
+build/fuzz/obj/patched.o: tests/tokenizer/patched.cpp tests/tokenizer/tokenizers.h src/jsmn/jsmn.h src/jsmn/scan.h \
+  src/jsmn/scan.cpp
 build/fuzz/obj/numbers.o: src/convert/numbers.cpp src/convert/numbers.h src/fast_float/fast_float.h
 build/fuzz/obj/patched.o build/fuzz/obj/numbers.o:
 	@mkdir -p $(@D)
