@@ -580,23 +580,29 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
     in_object = depth > 0 && tokens[stack[depth - 1]].type == JSMN_OBJECT;
   };
   // Where an array read whole ends at p inside an array, the elements that
-  // follow are most often arrays read whole too, as the rows of a matrix,
-  // and the closing brackets after them: those are read byte by byte, ahead
-  // of the scan, so that the numbers are read once. The walk goes on at the
-  // first byte of anything else, the scan from there; true where the last
-  // array began was not read whole, and stands open.
+  // follow are most often arrays too, read whole, as the rows of a matrix,
+  // or holding such rows, as the blocks of an N-D array; they and their
+  // separators and closing brackets are read byte by byte, ahead of the
+  // scan, so that the numbers are read once. At the first byte of anything
+  // else, the scan goes on from there, and the walk: after a value that
+  // ended at p (the result -1), or where a value is due (the state that
+  // expects it).
   auto rows = [&]() __attribute__((always_inline)) {
     // The walk's fields in locals of this loop, back in the walk's after it.
     unsigned int d = depth, next = toknext;
-    int super = toksuper;
+    int super = toksuper, due = -1;
     const bool breaks = strict == 2;
-    bool opened = false, fault = false;
+    bool fault = false;
     size_t x = p + 1;
-    for (;;) {
+    auto skip = [&]() __attribute__((always_inline)) {
       while (x < len && blank(js[x])) {
         fault |= breaks && js[x] == '\n';
         ++x;
       }
+    };
+    for (;;) {
+      // After a value: a comma and the next element, or the closing bracket.
+      skip();
       if (x == len)
         break;
       if (js[x] == ']') {
@@ -611,29 +617,31 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
       }
       if (js[x] != ',')
         break;
-      size_t y = x + 1;
-      while (y < len && blank(js[y])) {
-        fault |= breaks && js[y] == '\n';
-        ++y;
-      }
-      if (y == len || js[y] != '[' || d == stacksize || next >= num_tokens)
-        break;
-      // The next row: its token, and the array read whole, or left open.
-      jsmntok_t *t = &tokens[next++];
-      *t = {JSMN_ARRAY, static_cast<int>(y), -1, 0, super};
-      tokens[super].size++;
-      long close = parser->read_array(parser->read_array_data, js, len, static_cast<unsigned int>(y), t);
-      p = y;
-      if (close < 0) {
+      ++x;
+      skip();
+      due = JSMN_EXPECT_VALUE;
+      // An element that is an array: read whole, or open and its first
+      // element next.
+      while (x < len && js[x] == '[' && d < stacksize && next < num_tokens) {
+        jsmntok_t *t = &tokens[next++];
+        *t = {JSMN_ARRAY, static_cast<int>(x), -1, 0, super};
+        tokens[super].size++;
+        long close = parser->read_array(parser->read_array_data, js, len, static_cast<unsigned int>(x), t);
+        if (close >= 0) {
+          t->end = static_cast<int>(close + 1);
+          p = close;
+          x = close + 1;
+          due = -1;
+          break;
+        }
         super = next - 1;
         stack[d++] = super;
-        opened = true;
-        x = y + 1;
-        break;
+        ++x;
+        skip();
+        due = JSMN_EXPECT_ELEMENT;
       }
-      t->end = static_cast<int>(close + 1);
-      p = close;
-      x = close + 1;
+      if (due >= 0)
+        break;
     }
     if (fault && d > 0)
       parser->fault = 1;
@@ -642,7 +650,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
     toksuper = super;
     in_object = depth > 0 && tokens[stack[depth - 1]].type == JSMN_OBJECT;
     resume(x);
-    return opened;
+    return due;
   };
 
   // Each state reads the next position and goes on by what stands there.
@@ -672,8 +680,11 @@ value:
       if (!open(&whole))
         goto nomem;
       ++at;
-      if (whole && !in_object && depth > 0 && rows()) {
-        expect = JSMN_EXPECT_ELEMENT;
+      if (whole && !in_object && depth > 0) {
+        int due = rows();
+        if (due < 0)
+          goto done;
+        expect = due;
         goto value;
       }
       if (whole) {
