@@ -285,6 +285,26 @@ IN_LOOP byte_kind after_blanks(const char **p, const char *end, bool strict = fa
   return ending;
 }
 
+// Where the line that starts after the comma at e goes on after its
+// indentation of fewer than eight spaces, as indented arrays put each
+// element on a line of its own; null for anything else. The spaces are
+// found in one step, where the text has the eight bytes.
+IN_LOOP const char *indented(const char *e, const char *end)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  if (end - e < 10 || e[1] != '\n')
+    return nullptr;
+  uint64_t w;
+  memcpy(&w, e + 2, 8);
+  uint64_t other = w ^ 0x2020202020202020ULL;
+  return other ? e + 2 + __builtin_ctzll(other) / 8 : nullptr;
+#else
+  (void)e;
+  (void)end;
+  return nullptr;
+#endif
+}
+
 // Where the unquoted word at p ends: at a byte that ends it, at a byte that
 // is in no word, or at the end of the text.
 const char *word_end(const char *p, const char *end)
@@ -389,9 +409,14 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
     // closing brace, which are the tokenizer's to judge.
     k = e < end ? kind_at(e) : ending;
     const byte_kind first = booleans ? boolean : start;
+    const char *q;
     if (k == comma && end - e > 1 && kind_at(e + 1) == first) {
       // The next element right after a comma, as in most arrays.
       p = e + 1;
+      k = first;
+    } else if (k == comma && (q = indented(e, end)) && kind_at(q) == first) {
+      // Or at the start of the next line, indented.
+      p = q;
       k = first;
     } else if (k == blank || k == comma) {
       p = e;
