@@ -139,8 +139,9 @@ members::members(int size, bool later) : names(size), values(size)
 int find_member(const members *m, const char *name, uint64_t *slot)
 {
   if (m->slots.empty()) {
+    // Names that differ mostly differ in their first byte.
     for (int i = 0; i < m->count; ++i)
-      if (m->names[i] && (m->names[i] == name || !strcmp(m->names[i], name)))
+      if (m->names[i] && m->names[i][0] == name[0] && (m->names[i] == name || !strcmp(m->names[i], name)))
         return i;
     return -1;
   }

@@ -101,6 +101,9 @@ struct decode_state {
   octave_value yes, no, null, empty;  // empty: the 0x1 double of []
   std::optional<dim_vector> dims;     // the dimensions of the last 2-D value
   cache<shared_fields, 4> lists;  // a few key sets that share a slot keep their lists
+  // The lists last returned, most recent first (entry indices + 1, 0 for
+  // none): the names that remembered keys give are the very ones again.
+  uint32_t recent[4] = {};
   cache<shared_text, 1> texts;
   recurrence recurring;               // whether sharing texts pays
 };
@@ -156,13 +159,25 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
     *distinct = fields.nfields() == nf;
     return fields;
   }
+  // The lists last returned, for these very names, need no hash.
+  decode_state &d = shared();
+  for (uint32_t &r : d.recent) {
+    if (!r)
+      break;
+    shared_fields &list = d.lists.entries[r - 1];
+    if (list.asked.size() == static_cast<size_t>(nf) && std::equal(names, names + nf, list.asked.begin())) {
+      std::swap(r, d.recent[0]);
+      *distinct = true;
+      return list.fields;
+    }
+  }
   // The names are compared after the hash, unless they are the very ones
   // that the list was last asked for with, as remembered keys give them.
   uint64_t h = nf;
   for (int f = 0; f < nf; ++f)
     h = hash_bytes(names[f], strlen(names[f]), h);
   bool fresh;
-  shared_fields &list = shared().lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
+  shared_fields &list = d.lists.at(h, scope->text_bytes, 32, list_slots, &fresh);
   bool same = !fresh && list.names.size() == static_cast<size_t>(nf);
   bool asked = same && std::equal(names, names + nf, list.asked.begin());
   for (int f = 0; f < nf && same && !asked; ++f)
@@ -180,6 +195,9 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
   }
   if (!asked)
     list.asked.assign(names, names + nf);
+  uint32_t r = static_cast<uint32_t>(&list - d.lists.entries.data()) + 1;
+  std::move_backward(d.recent, d.recent + 3, d.recent + 4);
+  d.recent[0] = r;
   *distinct = true;
   return list.fields;
 }
