@@ -244,25 +244,50 @@ inline void scan_blocks_by(scan_state *s, const char *js, size_t len)
   size_t base = s->scanned, n = 0;
   uint32_t *out = s->at;
   uint64_t odd = 0;  // bytes of words that jsmn refuses
-  for (size_t k = 0; k < s->blocks && !s->ended; ++k, base += 64) {
-    size_t left = len - base;
-    block_bits b;
-    uint64_t valid = ~0ULL;
-    if (left >= 64) {
-      classify(js + base, &b);
-    } else {
-      // The last block, made whole with blanks.
-      char pad[64];
-      std::memset(pad, ' ', sizeof pad);
-      std::memcpy(pad, js + base, left);
-      classify(pad, &b);
-      valid = left ? ~0ULL >> (64 - left) : 0;
-      s->ended = true;
-      s->end = len;
-    }
+  block_bits b;
+  uint64_t valid;
+  // One block of the text from base, its bytes from `valid` on no part of
+  // it: its positions to out, what it leaves open to the next.
+#define SCAN_BLOCK()                                                                               \
+  {                                                                                                \
+    uint64_t escaped = carry;                                                                      \
+    carry = 0;                                                                                     \
+    if (b.backslash) {                                                                             \
+      carry = escaped;                                                                             \
+      escaped = escaped_bytes(b.backslash & valid, &carry);                                        \
+    }                                                                                              \
+    uint64_t quotes = b.quote & ~escaped & valid;                                                  \
+    uint64_t in = parity(quotes) ^ in_string;                                                      \
+    in_string = 0 - (in >> 63);                                                                    \
+    if (escaped & in & valid)                                                                      \
+      check_escapes(s, js, len, base, escaped & in & valid);                                       \
+    if ((b.control & in & valid) && s->control == SIZE_MAX)                                        \
+      s->control = base + lowest(b.control & in & valid);                                          \
+    uint64_t word = ~(b.blank | b.op | b.quote) & ~in & valid;                                     \
+    /* A quote that a backslash escapes outside strings is a byte of a word                     */ \
+    /* to jsmn, which the scan did not take for one.                                             */ \
+    odd |= (((b.control & ~b.blank) | b.high) & word) | (b.quote & escaped & ~in & valid);        \
+    uint64_t found = ((b.op & ~in) | quotes | (word & ~(word << 1 | word_carry))) & valid;        \
+    word_carry = word >> 63;                                                                       \
+    /* Eight positions at a time, past the end of those found where they                       */ \
+    /* are fewer (the room allows it): a block takes one branch but where                      */ \
+    /* it has many positions.                                                                   */ \
+    int m = count(found);                                                                          \
+    uint32_t *o = out + n, b32 = static_cast<uint32_t>(base);                                      \
+    for (int i = 0; i < m; i += 8, o += 8)                                                         \
+      for (int j = 0; j < 8; ++j) {                                                                \
+        o[j] = b32 + static_cast<uint32_t>(lowest(found | (1ULL << 63)));                          \
+        found &= found - 1;                                                                        \
+      }                                                                                            \
+    n += m;                                                                                        \
+  }
+  size_t k = 0;
+  for (; k < s->blocks && len - base >= 64; ++k, base += 64) {
+    classify(js + base, &b);
+    valid = ~0ULL;
     // A NUL ends the text, as it ends jsmn's loop.
-    for (uint64_t odd = b.control & ~b.blank & valid; odd; odd &= odd - 1) {
-      int i = lowest(odd);
+    for (uint64_t ctl = b.control & ~b.blank; ctl; ctl &= ctl - 1) {
+      int i = lowest(ctl);
       if (js[base + i] == '\0') {
         valid = i ? ~0ULL >> (64 - i) : 0;
         s->ended = true;
@@ -270,39 +295,31 @@ inline void scan_blocks_by(scan_state *s, const char *js, size_t len)
         break;
       }
     }
-    uint64_t escaped = carry;
-    carry = 0;
-    if (b.backslash) {
-      carry = escaped;
-      escaped = escaped_bytes(b.backslash & valid, &carry);
-    }
-    uint64_t quotes = b.quote & ~escaped & valid;
-    uint64_t in = parity(quotes) ^ in_string;
-    in_string = 0 - (in >> 63);
-    if (escaped & in & valid)
-      check_escapes(s, js, len, base, escaped & in & valid);
-    if ((b.control & in & valid) && s->control == SIZE_MAX)
-      s->control = base + lowest(b.control & in & valid);
-    uint64_t word = ~(b.blank | b.op | b.quote) & ~in & valid;
-    // A quote that a backslash escapes outside strings is a byte of a word
-    // to jsmn, which the scan did not take for one.
-    odd |= (((b.control & ~b.blank) | b.high) & word) | (b.quote & escaped & ~in & valid);
-    uint64_t found = ((b.op & ~in) | quotes | (word & ~(word << 1 | word_carry))) & valid;
-    word_carry = word >> 63;
-    // Eight positions at a time, past the end of those found where they
-    // are fewer (the room allows it): a block takes one branch but where
-    // it has many positions.
-    int m = count(found);
-    uint32_t *o = out + n, b32 = static_cast<uint32_t>(base);
-#define one(j)                                                                    \
-  o[j] = b32 + static_cast<uint32_t>(lowest(found | (1ULL << 63))); \
-  found &= found - 1;
-    for (int i = 0; i < m; i += 8, o += 8) {
-      one(0) one(1) one(2) one(3) one(4) one(5) one(6) one(7)
-    }
-#undef one
-    n += m;
+    SCAN_BLOCK()
+    if (s->ended)
+      break;
   }
+  if (!s->ended && k < s->blocks) {
+    // The last block, made whole with blanks.
+    size_t left = len - base;
+    char pad[64];
+    std::memset(pad, ' ', sizeof pad);
+    std::memcpy(pad, js + base, left);
+    classify(pad, &b);
+    valid = left ? ~0ULL >> (64 - left) : 0;
+    s->ended = true;
+    s->end = len;
+    for (uint64_t ctl = b.control & ~b.blank & valid; ctl; ctl &= ctl - 1) {
+      int i = lowest(ctl);
+      if (js[base + i] == '\0') {
+        valid = i ? ~0ULL >> (64 - i) : 0;
+        s->end = base + i;
+        break;
+      }
+    }
+    SCAN_BLOCK()
+  }
+#undef SCAN_BLOCK
   s->in_string = in_string;
   s->escaped = carry;
   s->word = word_carry;

@@ -95,6 +95,18 @@ std::vector<std::string> adversarial()
         for (size_t tail = 0; tail < 10; ++tail)
           t.push_back("[\"" + string(at, plain) + special + string(tail, 'b') + "\"]");
 
+  // The structural scan reads blocks of 64 bytes, in batches of up to 4 KB:
+  // runs of backslashes of every length ending at every place of a block,
+  // strings across blocks and batches, and arrays read whole whose words
+  // hold quotes and backslashes, which the scan took for its own.
+  for (size_t at = 0; at < 130; ++at)
+    for (size_t run = 1; run <= 4; ++run)
+      t.push_back("[\"" + string(at, 'a') + string(run, '\\') + "\", \"b\"]");
+  t.push_back("[\"" + times("ab\\\"cd\\\\", 1000) + "\", 1]");
+  t.push_back("[" + times("\"x\\\\\",", 1500) + "1]");
+  t.push_back("[" + times("[1, 2], [t\"x, f], [f\\, t], ", 500) + "[\"s\"]]");
+  t.push_back("[" + times("[1,2],", 3000) + "\"" + times("y", 5000) + "\"]");
+
   // Runs of brackets across the 4096-token stops and the doublings of the
   // token array and the stack: balanced, one short, one over, and closed by
   // the other kind.
