@@ -294,13 +294,18 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
   // The parser stops where it runs out of tokens or of room for open
   // objects and arrays, and resumes on top of what it has written. It is
   // also stopped every few thousand tokens, so that a long text can be
-  // interrupted. The structural scan writes its tokens.
+  // interrupted. The structural scan writes its tokens, but for a short
+  // text, as a call per record of a log gives, which jsmn's loop reads as
+  // fast as the scan is set up.
   scan_state scan;
+  const bool scanning = jslen >= 128;
   const size_t step = 4096;
   int r;
   for (;;) {
     size_t room = parser.toknext + step;
-    r = scan_parse(&scan, &parser, js, jslen, t->tok, room < tokcount ? room : tokcount);
+    unsigned int tokens_room = room < tokcount ? room : tokcount;
+    r = scanning ? scan_parse(&scan, &parser, js, jslen, t->tok, tokens_room)
+                 : jsmn_parse(&parser, js, jslen, t->tok, tokens_room);
     if (r != JSMN_ERROR_NOMEM)
       break;
     interrupt_point();
