@@ -203,13 +203,15 @@ bench-steady: deps
 	@$(MAKE) --no-print-directory all
 	@$(RUN) --eval "$(call USE,build) $(call BENCH,steady) steady($(or $(ROUNDS),21))"
 
-# The floor of building the values: the cheapest way the interpreter's
-# public API builds the value varkel gives, from plain data prepared
-# beforehand (bench/floor/floor_build.cc, a module of the benchmark's own),
-# timed beside varkel and jsondecode on the documents of bench-shapes from
-# 1 MB (SHAPES and SIZES as there) and on those of make bench, or on FILES
-# (shell globs) instead; and the module's tokenizing and its reading of numbers
-# alone (the module's tokenizer and number reader built into the floor's).
+# varkel beside its combined floor: the value floor, the cheapest way the
+# interpreter's public API builds the value varkel gives, from plain data
+# prepared beforehand (bench/floor/floor_build.cc, a module of the
+# benchmark's own), plus simdjson's parse of the same text (build/bench_floor),
+# since a decoder that reads text does at least both; beside jsondecode, on
+# the documents of bench-shapes from 1 MB (SHAPES and SIZES as there) and on
+# those of make bench, or on FILES (shell globs) instead; and the module's
+# tokenizing and its reading of numbers alone (the module's tokenizer and
+# number reader built into the value floor's).
 build/bench/floor_build.oct: bench/floor/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra -DJSMN_PARENT_LINKS" $(MKOCTFILE) -Isrc/jsmn -Isrc/convert -o $@ \
@@ -217,7 +219,7 @@ build/bench/floor_build.oct: bench/floor/floor_build.cc src/convert/numbers.cpp 
 
 bench-floor:
 	@bash scripts/deps.sh bench
-	@$(MAKE) --no-print-directory all build/bench/floor_build.oct
+	@$(MAKE) --no-print-directory all build/bench/floor_build.oct build/bench_floor
 	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' FILES='$(FILES)' $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/build/bench'); \
 	  $(call BENCH,floor) run_floor()"
 
