@@ -19,7 +19,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
+// The walk's steps inlined, and the scan's loops with all they call: a
+// step that stays a call keeps the walk's fields in memory.
+#if defined(__GNUC__)
+#define SCAN_INLINE __attribute__((always_inline))
+#define SCAN_FLATTEN __attribute__((flatten))
+#else
+#define SCAN_INLINE
+#define SCAN_FLATTEN
+#endif
+
+// The ways of the x86-64 processors need GCC's or Clang's choice of the
+// instructions by function; any other compiler builds the portable way.
+#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
 #include <immintrin.h>
 #define SCAN_X86 1
 #endif
@@ -178,9 +190,29 @@ way chosen_way()
 
 const way the_way = chosen_way();
 
+// The place of the lowest bit set, and of the highest; x is not 0.
 inline int lowest(uint64_t x)
 {
+#if defined(__GNUC__)
   return __builtin_ctzll(x);
+#else
+  int n = 0;
+  for (; !(x & 1); x >>= 1)
+    ++n;
+  return n;
+#endif
+}
+
+inline int highest(uint64_t x)
+{
+#if defined(__GNUC__)
+  return 63 - __builtin_clzll(x);
+#else
+  int n = 63;
+  for (; !(x >> 63); x <<= 1)
+    --n;
+  return n;
+#endif
 }
 
 // Each bit set to the parity of the bits set up to it, itself included.
@@ -207,7 +239,7 @@ inline uint64_t escaped_bytes(uint64_t backslash, uint64_t *carry)
   // run of odd length ends on the parity other than its start's.
   uint64_t after_even = (b + (starts & even)) & ~b, after_odd = (b + (starts & odd)) & ~b;
   uint64_t escaped = (after_even & odd) | (after_odd & even) | *carry;
-  int run = ~b == 0 ? 64 : b >> 63 ? __builtin_clzll(~b) : 0;
+  int run = ~b == 0 ? 64 : b >> 63 ? 63 - highest(~b) : 0;
   *carry = run & 1;
   return escaped;
 }
@@ -349,13 +381,13 @@ __attribute__((target("avx2,popcnt,bmi,pclmul"), flatten)) void scan_avx2(scan_s
   scan_blocks_by<classify_avx2, count_popcnt, prefix_parity_clmul>(s, js, len);
 }
 
-__attribute__((flatten)) void scan_sse2(scan_state *s, const char *js, size_t len)
+SCAN_FLATTEN void scan_sse2(scan_state *s, const char *js, size_t len)
 {
   scan_blocks_by<classify_sse2, count_portable, prefix_parity>(s, js, len);
 }
 #endif
 
-__attribute__((flatten)) void scan_portable(scan_state *s, const char *js, size_t len)
+SCAN_FLATTEN void scan_portable(scan_state *s, const char *js, size_t len)
 {
   scan_blocks_by<classify_portable, count_portable, prefix_parity>(s, js, len);
 }
@@ -383,7 +415,7 @@ struct word_bytes {
     for (const char *e = ends; *e; ++e)
       of[static_cast<unsigned char>(*e)] = 1;
     of[0] = 1;
-    of['"'] = of['['] = of['{'] = 2;
+    of[static_cast<unsigned char>('"')] = of[static_cast<unsigned char>('[')] = of[static_cast<unsigned char>('{')] = 2;
   }
 };
 constexpr word_bytes word_byte;
@@ -428,7 +460,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
 
   // Back in the parser, which stands at js[p], where the walk expects
   // `expect`; with `handing`, for jsmn's loop to read on from there.
-  auto leave = [&](bool handing) __attribute__((always_inline)) {
+  auto leave = [&](bool handing) SCAN_INLINE {
     s->next = at - s->at;
     s->expect = expect;
     s->root = root;
@@ -451,13 +483,13 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
     }
     s->handed = handing;
   };
-  auto hand = [&]() __attribute__((always_inline)) {
+  auto hand = [&]() SCAN_INLINE {
     leave(true);
     return jsmn_parse(parser, js, len, tokens, num_tokens);
   };
   // The next position, in p and the byte there in c; false at the end of
   // the text.
-  auto fetch = [&]() __attribute__((always_inline)) {
+  auto fetch = [&]() SCAN_INLINE {
     while (at == stop) {
       if (s->ended)
         return false;
@@ -470,7 +502,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
     return true;
   };
   // A new token at p of this type, its parent the current one.
-  auto token = [&](jsmntype_t type, size_t start) __attribute__((always_inline)) {
+  auto token = [&](jsmntype_t type, size_t start) SCAN_INLINE {
     jsmntok_t *t = &tokens[toknext++];
     t->type = type;
     t->start = static_cast<int>(start);
@@ -488,7 +520,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   // The string whose opening quote is at p: the token, and `at` past its
   // closing quote, the next position found; false where the text ends
   // first, or an escape in it is one that jsmn refuses.
-  auto string = [&]() __attribute__((always_inline)) {
+  auto string = [&]() SCAN_INLINE {
     size_t q;
     if (at + 1 < stop) {
       q = at[1];
@@ -520,7 +552,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   // position found and the blanks before it, where no word of the batch
   // holds a byte that jsmn refuses, else where jsmn ends it; false where
   // the word goes on where jsmn would read on and the scan found a token.
-  auto word = [&]() __attribute__((always_inline)) {
+  auto word = [&]() SCAN_INLINE {
     if (word_byte.of[static_cast<unsigned char>(c)] == 2)
       return false;
     size_t e;
@@ -545,7 +577,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   };
   // The container that opens at p: false where the stack or the tokens
   // are full. An array may be read whole, which ends it at once.
-  auto open = [&](bool *whole) __attribute__((always_inline)) {
+  auto open = [&](bool *whole) SCAN_INLINE {
     if (depth == stacksize || toknext >= num_tokens)
       return false;
     jsmntok_t *t = token(c == '{' ? JSMN_OBJECT : JSMN_ARRAY, p);
@@ -569,7 +601,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   };
   // The scan goes on at x: past what it found before, or afresh where it
   // has not reached x, which is no byte of a string.
-  auto resume = [&](size_t x) __attribute__((always_inline)) {
+  auto resume = [&](size_t x) SCAN_INLINE {
     // A word of an array read whole may hold a quote, which the scan took
     // for one that opens or closes a string: it scans afresh from x then.
     bool quote = false;
@@ -589,7 +621,7 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
     }
   };
   // The container open at the top closes at p.
-  auto close = [&]() __attribute__((always_inline)) {
+  auto close = [&]() SCAN_INLINE {
     jsmntok_t *t = &tokens[stack[depth - 1]];
     t->end = static_cast<int>(p + 1);
     toksuper = t->parent;
@@ -604,14 +636,14 @@ int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, j
   // else, the scan goes on from there, and the walk: after a value that
   // ended at p (the result -1), or where a value is due (the state that
   // expects it).
-  auto rows = [&]() __attribute__((always_inline)) {
+  auto rows = [&]() SCAN_INLINE {
     // The walk's fields in locals of this loop, back in the walk's after it.
     unsigned int d = depth, next = toknext;
     int super = toksuper, due = -1;
     const bool breaks = strict == 2;
     bool fault = false;
     size_t x = p + 1;
-    auto skip = [&]() __attribute__((always_inline)) {
+    auto skip = [&]() SCAN_INLINE {
       while (x < len && blank(js[x])) {
         fault |= breaks && js[x] == '\n';
         ++x;
