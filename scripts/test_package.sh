@@ -58,7 +58,7 @@ run_octave "
   assert (passed == total && total >= 9, 'test varkel: %d of %d passed', passed, total);
   printf ('test varkel: %d of %d passed\n', passed, total);
   out = evalc ('pkg test varkel');
-  assert (! isempty (regexp (out, 'PASS\s+9\>', 'once')) && isempty (regexp (out, 'FAIL\s+[1-9]', 'once')), ...
+  assert (! isempty (regexp (out, ['PASS\s+' num2str(total) '\>'], 'once')) && isempty (regexp (out, 'FAIL\s+[1-9]', 'once')), ...
           'pkg test varkel:\n%s', out);
 
   pkg ('uninstall', '-local', 'varkel');
