@@ -291,27 +291,63 @@ bool shown_apart(unsigned shown)
   return (shown & shows_text) || (shown & (shown - 1));
 }
 
-int array(char *js, jsmntok_t *tok, val *mx)
+// What array_at notes of how it made an array's value, with element 0's
+// class where the elements were joined: an array filled with N values, N
+// rows or N blocks holds N scalars, columns or matrices.
+void note_filled(const val &v, joined_as *how)
+{
+  how->by = joined_as::filled;
+  how->k = kind_of(v);
+  int d = ndims(v);
+  std::vector<size_t> dims(d);
+  get_dims(v, dims.data());
+  how->dims.assign(dims.begin() + 1, dims.end());
+  if (d == 2)
+    how->dims.push_back(1);
+  how->small = dims[0] == numel(v);
+}
+
+void note_joined(const val &first, joined_as *how)
+{
+  how->by = joined_as::joined;
+  how->k = kind_of(first);
+  how->dims.resize(ndims(first));
+  get_dims(first, how->dims.data());
+  how->small = numel(first) <= 1;
+}
+
+}  // namespace
+
+int array_at(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx, joined_as *how)
 {
   interrupt_point();
   if (fast) {
-    int used = fill_numbers(js, tok, mx);
-    if (used)
+    int used = fill_numbers(js, tok, first, mx);
+    if (used) {
+      if (how)
+        note_filled(*mx, how);
       return used;
+    }
   }
   size_t count = tok->size;
   scratch<val, 16> elems(count);
   int n = 0, j = 0;
-  if (fast && count > 1 && tok[1].type == JSMN_OBJECT &&
-      object_rows(js, tok, mx, elems.data(), &n, &j))
+  if (fast && count > 1 && first->type == JSMN_OBJECT &&
+      object_rows(js, tok, first, mx, elems.data(), &n, &j)) {
+    if (how) {
+      how->by = joined_as::rows;
+      how->k = k_struct;
+      how->dims = {1, 1};
+    }
     return j + 1;
+  }
   // Of the elements that object_rows made, element 0 is an object's.
   unsigned shown = n ? shows_struct : 0;
   for (; n < tok->size; ++n) {
     interrupt_point();
     if (fast)
-      shown |= kind_shown(js, tok + j + 1);
-    j += create_struct(js, tok + j + 1, &elems[n]);
+      shown |= kind_shown(js, first + j);
+    j += create_struct(js, first + j, &elems[n]);
   }
   tokens_done(tok, true);
 
@@ -320,6 +356,8 @@ int array(char *js, jsmntok_t *tok, val *mx)
     *mx = new_cell(2, dims, elems.data());
     return j + 1;
   }
+  if (how && count > 0)
+    note_joined(elems[0], how);
   if (fast && join_elements(elems.data(), count, mx))
     return j + 1;
 
@@ -327,15 +365,15 @@ int array(char *js, jsmntok_t *tok, val *mx)
   size_t dims[3];
   int perm = setup_for_cell2mat(elems.data(), count, &nd, dims);
   val cells = new_cell(nd, dims, elems.data());
-  val joined;
+  val joined = blank();
   if (call_failed("cell2mat", 1, &cells, &joined)) {
     print_notice("Call to cell2mat() failed.\n");
-    *mx = cells;
+    *mx = std::move(cells);
     return j + 1;
   }
   release(cells);
   if (!perm) {
-    *mx = joined;
+    *mx = std::move(joined);
     return j + 1;
   }
 
@@ -356,8 +394,6 @@ int array(char *js, jsmntok_t *tok, val *mx)
     fail("Call to permute() failed.");
   return j + 1;
 }
-
-}  // namespace
 
 // Decodes the key token into a field name in place.
 const char *key_name(char *js, jsmntok_t *key)
@@ -465,9 +501,9 @@ int create_struct(char *js, jsmntok_t *tok, val *mx)
     case JSMN_PRIMITIVE: return primitive(js, tok, mx);
     case JSMN_STRING: return value(js, tok, mx);
     case JSMN_OBJECT: return object(js, tok, mx);
-    case JSMN_ARRAY: return array(js, tok, mx);
+    case JSMN_ARRAY: return array_at(js, tok, tok + 1, mx, nullptr);
     case number_run:
-    case logical_run: return fill_numbers(js, tok, mx);
+    case logical_run: return fill_numbers(js, tok, tok + 1, mx);
     default: return 0;
   }
 }

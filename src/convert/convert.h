@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,19 @@ const bool fast = false;
 const bool fast = true;
 #endif
 
-// Room for n values made empty, in the frame when they are few: most
-// arrays and objects have a handful of members, and a block from the heap
-// would cost more than converting them.
+// Room for n values made empty (vals blank), in the frame when they are
+// few: most arrays and objects have a handful of members, and a block from
+// the heap would cost more than converting them.
 template <typename T, size_t few>
 struct scratch {
   explicit scratch(size_t n) : n(n), p(n <= few ? reinterpret_cast<T *>(local) : static_cast<T *>(::operator new(n * sizeof(T))))
   {
-    std::uninitialized_value_construct_n(p, n);
+    if constexpr (std::is_same_v<T, val>) {
+      for (size_t i = 0; i < n; ++i)
+        new (p + i) val(blank());
+    } else {
+      std::uninitialized_value_construct_n(p, n);
+    }
   }
   ~scratch()
   {
@@ -85,6 +91,21 @@ void tokens_done(const jsmntok_t *tok, bool text_too);
 
 // convert.cpp
 int create_struct(char *js, jsmntok_t *tok, val *mx);
+// How array_at made an array's value: its elements left apart in a cell,
+// or filled in as numbers, made a structure array of like objects, or
+// joined; with element 0's class then, as the joining rules compare
+// elements: its kind, dimensions and whether it has at most one element.
+struct joined_as {
+  enum { apart, filled, rows, joined } by = apart;
+  kind k = k_other;
+  std::vector<size_t> dims;
+  bool small = false;
+};
+// Converts the array at tok, whose elements' tokens start at `first`
+// (tok + 1 in the token array; elsewhere for an array made of some of
+// another's elements), noting in *how, where given, how its value was
+// made. Returns the tokens of the array with its elements.
+int array_at(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx, joined_as *how);
 char *get_string(char *js, int start, int end, size_t *n = nullptr);
 const char *key_name(char *js, jsmntok_t *key);
 int should_convert_to_array(val *elems, size_t n);
@@ -111,8 +132,8 @@ struct known_names {
   recurrence keys;  // whether remembering them pays
 };
 const char **known_name(const char *js, const jsmntok_t *key);
-int fill_numbers(char *js, jsmntok_t *tok, val *mx);
-bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j);
+int fill_numbers(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx);
+bool object_rows(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx, val *elems, int *n, int *j);
 bool join_elements(val *elems, size_t n, val *mx);
 int fast_object(char *js, jsmntok_t *tok, val *mx);
 

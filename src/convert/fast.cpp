@@ -162,7 +162,7 @@ int find_member(const members *m, const char *name, uint64_t *slot)
 void put_member(members *m, const char *name, uint64_t slot, val v)
 {
   m->names[m->count] = name;
-  m->values[m->count++] = v;
+  m->values[m->count++] = std::move(v);
   if (!m->slots.empty())
     m->slots[slot & 0xffffffff] = (slot >> 32 << 32) | m->count;
 }
@@ -179,7 +179,7 @@ int add_member(char *js, jsmntok_t *tok, const char *field, members *m)
     m->names[earlier] = nullptr;
     release(m->values[earlier]);
   }
-  put_member(m, field, slot, val());
+  put_member(m, field, slot, blank());
   return create_struct(js, tok, &m->values[m->count - 1]);
 }
 
@@ -246,7 +246,7 @@ val finish_members(members *m)
   for (int i = 0; i < m->count; ++i)
     if (m->names[i]) {
       m->names[n] = m->names[i];
-      m->values[n++] = m->values[i];
+      m->values[n++] = std::move(m->values[i]);
     }
   return new_struct(1, n, m->names.data(), m->values.data());
 }
@@ -273,13 +273,13 @@ bool join_structs(val *elems, size_t n, val *mx)
   if (dims[1] != 1)
     return false;
   if (n == 1) {
-    *mx = elems[0];
+    *mx = std::move(elems[0]);
     return true;
   }
   std::vector<const char *> names = names_of(elems[0], false);
   int nf = names.size();
   size_t rows = dims[0], total = n * rows;
-  std::vector<val> vals(total * nf), part(rows * nf);
+  scratch<val, 4> vals(total * nf), part(rows * nf);
   std::vector<int> order, at(nf);  // element 0's fields by name, once needed; where they stand
   for (size_t i = 0; i < n; ++i) {
     bool same = i == 0 || same_names(elems[i], names);
@@ -296,7 +296,7 @@ bool join_structs(val *elems, size_t n, val *mx)
     for (int f = 0; f < nf; ++f) {
       int g = same ? f : at[f];
       for (size_t r = 0; r < rows; ++r)
-        vals[f * total + i * rows + r] = part[g * rows + r];
+        vals[f * total + i * rows + r] = std::move(part[g * rows + r]);
     }
   }
   *mx = new_struct(total, nf, names.data(), vals.data());
@@ -345,7 +345,7 @@ bool join_numbers(val *elems, size_t n, val *mx)
   }
   if (n == 1 && numel(elems[0]) == 1) {
     // A scalar alone is itself.
-    *mx = elems[0];
+    *mx = std::move(elems[0]);
     return true;
   }
   bool logicals = kind_of(elems[0]) == k_logical;
@@ -355,7 +355,7 @@ bool join_numbers(val *elems, size_t n, val *mx)
   get_dims(elems[0], e.data());
   if (n == 1 && de == 2 && e[0] == 1) {
     // A row alone is the row itself.
-    *mx = elems[0];
+    *mx = std::move(elems[0]);
     return true;
   }
 
@@ -391,7 +391,7 @@ bool join_numbers(val *elems, size_t n, val *mx)
     }
     step = e3 * w[2];
   }
-  val out;
+  val out = blank();
   if (complex) {
     size_t total = 1;
     for (size_t d : rd)
@@ -434,18 +434,18 @@ struct filling {
 };
 
 // Whether t is a row of k values of the kind wanted: a run read with the
-// tokens, or an array of k unquoted elements, booleans or else numbers and
-// nulls (whose words the filling reads).
-bool row_of(const char *js, const jsmntok_t *t, size_t k, bool logicals)
+// tokens, or an array of k unquoted elements from `values` on, booleans or
+// else numbers and nulls (whose words the filling reads).
+bool row_of(const char *js, const jsmntok_t *t, const jsmntok_t *values, size_t k, bool logicals)
 {
   if (is_run(t->type))
     return static_cast<size_t>(t->size) == k && (t->type == logical_run) == logicals;
   if (t->type != JSMN_ARRAY || static_cast<size_t>(t->size) != k)
     return false;
-  for (size_t c = 1; c <= k; ++c) {
-    if (t[c].type != JSMN_PRIMITIVE)
+  for (size_t c = 0; c < k; ++c) {
+    if (values[c].type != JSMN_PRIMITIVE)
       return false;
-    char b = js[t[c].start];
+    char b = js[values[c].start];
     if ((b == 't' || b == 'f') != logicals)
       return false;
   }
@@ -458,9 +458,10 @@ size_t row_tokens(const jsmntok_t *t, size_t k)
   return is_run(t->type) ? 1 : 1 + k;
 }
 
-// Puts the k values of the row at t at entries at, at + step, ...; false
-// where a word is no number.
-bool put_row(const char *js, const jsmntok_t *t, size_t k, const filling &out, size_t at, size_t step)
+// Puts the k values of the row at t, from `values` on, at entries at,
+// at + step, ...; false where a word is no number.
+bool put_row(const char *js, const jsmntok_t *t, const jsmntok_t *values, size_t k, const filling &out, size_t at,
+             size_t step)
 {
   if (is_run(t->type)) {
     const double *v = run_values(t);
@@ -469,7 +470,7 @@ bool put_row(const char *js, const jsmntok_t *t, size_t k, const filling &out, s
     return true;
   }
   for (size_t c = 0; c < k; ++c) {
-    const jsmntok_t *e = t + 1 + c;
+    const jsmntok_t *e = values + c;
     double v;
     if (out.b)
       v = js[e->start] == 't';
@@ -498,7 +499,7 @@ struct columns {
   void reach(size_t r)
   {
     for (int c = 0; c < nf; ++c, ++made)
-      new (&at(c, r)) val();
+      new (&at(c, r)) val(blank());
   }
   val &at(int c, size_t r) { return p[c * rows + r]; }
 
@@ -518,7 +519,7 @@ struct columns {
 // "cell2mat" gives for no cells, a 0 x 1 double. Filled straight from the
 // tokens and the runs read with them; returns the tokens used, or 0 for any
 // other array.
-int fill_numbers(char *js, jsmntok_t *tok, val *mx)
+int fill_numbers(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx)
 {
   if (tok->size == 0) {
     size_t dims[] = {0, 1};
@@ -531,8 +532,8 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
   // the first row, the array itself for N values.
   size_t n = tok->size, p = 0, k = 1;
   const jsmntok_t *row = tok;
-  if (!is_run(tok->type) && tok[1].type != JSMN_PRIMITIVE) {
-    row = tok + 1;
+  if (!is_run(tok->type) && first->type != JSMN_PRIMITIVE) {
+    row = first;
     if (row->type == JSMN_ARRAY && row->size > 0 && row[1].type != JSMN_PRIMITIVE) {
       p = row->size;
       ++row;
@@ -542,9 +543,15 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
       return 0;
   }
   size_t width = row == tok ? n : k;
-  const jsmntok_t *first = is_run(row->type) ? row : row + 1;
+  // A row's values follow it, but for the array itself, whose elements
+  // start at `first`; a run has none.
+  auto values = [&](const jsmntok_t *r) { return r == tok ? first : r + 1; };
+  auto next = [&](const jsmntok_t *r) {
+    return r == tok ? (is_run(tok->type) ? first : first + n) : r + row_tokens(r, width);
+  };
+  const jsmntok_t *value = is_run(row->type) ? row : values(row);
   bool logicals = row->type == logical_run ||
-                  (first->type == JSMN_PRIMITIVE && (js[first->start] == 't' || js[first->start] == 'f'));
+                  (value->type == JSMN_PRIMITIVE && (js[value->start] == 't' || js[value->start] == 'f'));
   // The tokens' kinds and first bytes first, so that an array of other
   // elements costs no value: what remains to fail is a word that is not a
   // number.
@@ -557,9 +564,9 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
       ++t;
     }
     for (size_t r = 0; r < per_block; ++r) {
-      if (!row_of(js, t, width, logicals))
+      if (!row_of(js, t, values(t), width, logicals))
         return 0;
-      t += row_tokens(t, width);
+      t = next(t);
     }
   }
   // Row r of block i goes to (i, r, :) of N x P x K, row i to (i, :) of
@@ -572,8 +579,8 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
   for (size_t i = 0; i < blocks && ok; ++i) {
     t += p && i > 0;
     for (size_t r = 0; r < per_block && ok; ++r) {
-      ok = put_row(js, t, width, out, i + n * r, row == tok ? 1 : n * per_block);
-      t += row_tokens(t, width);
+      ok = put_row(js, t, values(t), width, out, i + n * r, row == tok ? 1 : n * per_block);
+      t = next(t);
     }
   }
   done_numbers(v);
@@ -582,7 +589,7 @@ int fill_numbers(char *js, jsmntok_t *tok, val *mx)
     return 0;
   }
   *mx = std::move(v);
-  return t - tok;
+  return t - first + 1;
 }
 
 // An object's members are collected and its structure made once. Where
@@ -637,10 +644,10 @@ int fast_object(char *js, jsmntok_t *tok, val *mx)
 // elems, each with its own field order, that element is converted as an
 // object of its own, and the answer is false: the caller goes on element by
 // element from *n, the elements so far having taken *j tokens.
-bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
+bool object_rows(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx, val *elems, int *n, int *j)
 {
   size_t rows = tok->size;
-  int nf = tok[1].size;
+  int nf = first->size;
   members seen(nf);
   columns cols(rows, nf);
   // For a row in another order, the column of each of its members; for
@@ -657,7 +664,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
   *j = 0;
   for (; i < rows; ++i) {
     interrupt_point();
-    jsmntok_t *el = tok + *j + 1;
+    jsmntok_t *el = first + *j;
     if (el->type != JSMN_OBJECT || el->size != nf) {
       *j += create_struct(js, el, &elems[i]);
       break;
@@ -701,7 +708,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
         for (int g = 0; g < f; ++g) {
           int c = in_order ? g : at[g];
           find_member(&m, seen.names[c], &slot);
-          put_member(&m, seen.names[c], slot, cols.at(c, i));
+          put_member(&m, seen.names[c], slot, std::move(cols.at(c, i)));
         }
         k += add_member(js, el + k + 1, field, &m);
         k = add_members(js, el, f + 1, k, &m);
@@ -709,7 +716,7 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
         break;
       }
       if (i == 0)
-        put_member(&seen, field, slot, val());
+        put_member(&seen, field, slot, blank());
       if (!in_order) {
         at[f] = to;
         filled[to] = i + 1;
@@ -729,14 +736,14 @@ bool object_rows(char *js, jsmntok_t *tok, val *mx, val *elems, int *n, int *j)
     *mx = new_struct(rows, nf, seen.names.data(), cols.p);
     return true;
   }
-  std::vector<val> row(nf);
+  scratch<val, linear_members> row(nf);
   std::vector<const char *> names(nf);
   for (size_t r = 0; r < i; ++r) {
     const int *c = !order_of.empty() && order_of[r] ? &orders[(order_of[r] - 1) * nf] : nullptr;
     for (int f = 0; f < nf; ++f) {
       int g = c ? c[f] : f;
       names[f] = seen.names[g];
-      row[f] = cols.at(g, r);
+      row[f] = std::move(cols.at(g, r));
     }
     elems[r] = new_struct(1, nf, names.data(), row.data());
   }

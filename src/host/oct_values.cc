@@ -35,7 +35,7 @@ struct shared_fields {
   uint64_t hash;
   std::vector<const char *> names;  // the list's own strings, in field order
   std::vector<const char *> asked;  // the names it was last asked for with
-  octave_fields fields;
+  std::optional<octave_fields> fields;
 };
 
 // A short text that recurs (codes, flags, names) is one value, shared.
@@ -45,7 +45,7 @@ struct shared_text {
   uint64_t hash;
   size_t n;
   char bytes[short_text];
-  octave_value text;
+  std::optional<octave_value> text;
 };
 
 // A table of entries by hash, `ways` to a slot, the most recently used
@@ -85,9 +85,8 @@ struct cache {
   }
 };
 
-// The elements from which a double array is made unset, and the rows from
-// which a structure array is sized after its columns are set.
-const size_t large_array = 4096, long_structs = 64;
+// The elements from which a double array is made unset.
+const size_t large_array = 4096;
 
 // Objects of many members are seldom alike, and their lists are made
 // afresh; so are the values of a short text, where little can recur.
@@ -96,9 +95,11 @@ const int shared_names = 256;
 const size_t sharing_text = 256;
 
 // What one decode shares among its values, made when the decode first
-// needs it, each part at its first use.
+// needs it, each part at its first use. (Made empty, Octave's values and
+// field lists would each count a reference of an object that all threads
+// share.)
 struct decode_state {
-  octave_value yes, no, null, empty;  // empty: the 0x1 double of []
+  std::optional<octave_value> yes, no, null, empty;  // empty: the 0x1 double of []
   std::optional<dim_vector> dims;     // the dimensions of the last 2-D value
   cache<shared_fields, 4> lists;  // a few key sets that share a slot keep their lists
   // The lists last returned, most recent first (entry indices + 1, 0 for
@@ -110,7 +111,7 @@ struct decode_state {
 
 // The innermost decode's scope. An interpreter function that the decode
 // calls may decode too, in a scope of its own.
-call_scope *scope = nullptr;
+PER_THREAD call_scope *scope = nullptr;
 
 decode_state &shared()
 {
@@ -168,7 +169,7 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
     if (list.asked.size() == static_cast<size_t>(nf) && std::equal(names, names + nf, list.asked.begin())) {
       std::swap(r, d.recent[0]);
       *distinct = true;
-      return list.fields;
+      return *list.fields;
     }
   }
   // The names are compared after the hash, unless they are the very ones
@@ -190,7 +191,7 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
     list.hash = h;
     list.fields = fields;
     list.names.resize(nf);
-    for (auto p = list.fields.begin(); p != list.fields.end(); ++p)
+    for (auto p = list.fields->begin(); p != list.fields->end(); ++p)
       list.names[p->second] = p->first.c_str();
   }
   if (!asked)
@@ -199,15 +200,83 @@ octave_fields fields_of(int nf, const char *const *names, bool *distinct)
   std::move_backward(d.recent, d.recent + 3, d.recent + 4);
   d.recent[0] = r;
   *distinct = true;
-  return list.fields;
+  return *list.fields;
 }
+
+// Octave makes a map with every field's value, or column, empty, for the
+// caller to replace: a reference of Octave's one empty value counted and
+// dropped for each. The maps here start with no fields and take theirs by
+// moves instead, their storage reached by name: an explicit instantiation
+// may name a private member, and `opened` hands out the member pointer
+// that it is instantiated with.
+template <typename Tag, typename Tag::type member>
+struct opened {
+  friend typename Tag::type reach(Tag) { return member; }
+};
+
+struct scalar_map_of {
+  typedef octave_scalar_map octave_scalar_struct::*type;
+};
+struct scalar_keys {
+  typedef octave_fields octave_scalar_map::*type;
+};
+struct scalar_vals {
+  typedef std::vector<octave_value> octave_scalar_map::*type;
+};
+struct map_of {
+  typedef octave_map octave_struct::*type;
+};
+struct map_keys {
+  typedef octave_fields octave_map::*type;
+};
+struct map_vals {
+  typedef std::vector<Cell> octave_map::*type;
+};
+struct map_dims {
+  typedef dim_vector octave_map::*type;
+};
+scalar_map_of::type reach(scalar_map_of);
+scalar_keys::type reach(scalar_keys);
+scalar_vals::type reach(scalar_vals);
+map_of::type reach(map_of);
+map_keys::type reach(map_keys);
+map_vals::type reach(map_vals);
+map_dims::type reach(map_dims);
+template struct opened<scalar_map_of, &octave_scalar_struct::m_map>;
+template struct opened<scalar_keys, &octave_scalar_map::m_keys>;
+template struct opened<scalar_vals, &octave_scalar_map::m_vals>;
+template struct opened<map_of, &octave_struct::m_map>;
+template struct opened<map_keys, &octave_map::m_keys>;
+template struct opened<map_vals, &octave_map::m_vals>;
+template struct opened<map_dims, &octave_map::m_dimensions>;
+
+// The empty field list that this thread's maps start from, made at its
+// first use and kept until the thread, or the module, ends.
+PER_THREAD octave_fields *no_fields = nullptr;
+
+const octave_fields &none()
+{
+  static const char *const nothing[] = {nullptr};
+  if (!no_fields)
+    no_fields = new octave_fields(nothing);
+  return *no_fields;
+}
+
+struct interpreter_fields {
+  ~interpreter_fields() { delete no_fields; }
+} interpreter_fields;
 
 // The structure of one row whose field list is made.
 val scalar_struct(const octave_fields &fields, int nf, val *vals)
 {
-  octave_scalar_map s(fields);
+  octave_scalar_struct *rep = new octave_scalar_struct(octave_scalar_map(none()));
+  octave_value s(rep);
+  octave_scalar_map &m = rep->*reach(scalar_map_of());
+  m.*reach(scalar_keys()) = fields;
+  std::vector<octave_value> &v = m.*reach(scalar_vals());
+  v.reserve(nf);
   for (int f = 0; f < nf; ++f)
-    std::swap(s.contents(f), vals[f]);
+    v.push_back(std::move(vals[f]));
   return s;
 }
 
@@ -284,19 +353,19 @@ call_scope::~call_scope()
 
 val new_null()
 {
-  octave_value &v = shared().null;
-  if (!v.is_defined())
-    v = Matrix();
-  return v;
+  std::optional<octave_value> &v = shared().null;
+  if (!v)
+    v.emplace(Matrix(0, 0));
+  return *v;
 }
 
 val new_bool(bool b)
 {
   decode_state &d = shared();
-  octave_value &v = b ? d.yes : d.no;
-  if (!v.is_defined())
-    v = b;
-  return v;
+  std::optional<octave_value> &v = b ? d.yes : d.no;
+  if (!v)
+    v.emplace(b);
+  return *v;
 }
 
 val new_number(double d)
@@ -323,13 +392,12 @@ val new_string(const char *s, size_t n)
     t.hash = h;
     t.n = n;
     memcpy(t.bytes, s, n);
-    if (t.text.is_defined())
-      t.text = octave_value();
+    t.text.reset();
     return text_of(s, n);
   }
-  if (!t.text.is_defined())
-    t.text = text_of(s, n);
-  return t.text;
+  if (!t.text)
+    t.text.emplace(text_of(s, n));
+  return *t.text;
 }
 
 val new_cell(int ndims, const size_t *dims, val *vals)
@@ -345,17 +413,16 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
   octave_fields fields = fields_of(nf, names, &distinct);
   if (rows == 1)
     return scalar_struct(fields, nf, vals);
-  // A long structure array starts without columns and takes its
-  // dimensions from resize, which leaves columns of its size as they are,
-  // where octave_map (dv, fields) would first fill columns of empty
-  // matrices; a short one pays more for the resize than for that fill.
+  octave_struct *rep = new octave_struct(octave_map(none()));
+  octave_value s(rep);
+  octave_map &m = rep->*reach(map_of());
+  m.*reach(map_keys()) = fields;
+  std::vector<Cell> &columns = m.*reach(map_vals());
+  columns.reserve(nf);
   dim_vector dv(rows, 1);
-  bool is_long = rows >= long_structs;
-  octave_map s = is_long ? octave_map(fields) : octave_map(dv, fields);
   for (int f = 0; f < nf; ++f)
-    s.contents(f) = Cell(moved_in(dv, vals + f * rows));
-  if (is_long)
-    s.resize(dv);
+    columns.push_back(Cell(moved_in(dv, vals + f * rows)));
+  m.*reach(map_dims()) = dv;
   return s;
 }
 
@@ -376,10 +443,10 @@ val new_doubles(int ndims, const size_t *dims, double **data)
 {
   if (ndims == 2 && dims[0] == 0 && dims[1] == 1) {
     *data = nullptr;
-    octave_value &v = shared().empty;
-    if (!v.is_defined())
-      v = Matrix(0, 1);
-    return v;
+    std::optional<octave_value> &v = shared().empty;
+    if (!v)
+      v.emplace(Matrix(0, 1));
+    return *v;
   }
   // A large array is left unset for the caller to fill, where the array
   // itself would first set each element to zero.
@@ -395,25 +462,32 @@ val new_doubles(int ndims, const size_t *dims, double **data)
 
 // Octave exports no way to wrap a logical array unnarrowed, as the double
 // array is wrapped above: its value class is not part of the library's
-// interface in every release. The array waits here while the caller fills
-// it, and done_numbers makes its value; no decode step comes between the
-// two.
+// interface in every release. Its value, made at once, keeps the caller's
+// elements but where it holds one, which Octave would narrow to a scalar
+// of its own: that one waits here, the value blank, until done_numbers
+// makes it; no decode step comes between the two.
 namespace {
-boolNDArray filling_logicals;
+PER_THREAD logical lone_logical;
 }
 
 val new_logicals(int ndims, const size_t *dims, logical **data)
 {
-  filling_logicals = ndims == 2 ? array_of<boolNDArray>(dims[0], dims[1]) : boolNDArray(dims_of(ndims, dims));
-  *data = filling_logicals.fortran_vec();
-  return octave_value();
+  size_t n = 1;
+  for (int k = 0; k < ndims; ++k)
+    n *= dims[k];
+  if (n == 1) {
+    *data = &lone_logical;
+    return blank();
+  }
+  boolNDArray a = ndims == 2 ? array_of<boolNDArray>(dims[0], dims[1]) : boolNDArray(dims_of(ndims, dims));
+  *data = a.fortran_vec();
+  return octave_value(a);
 }
 
 void done_numbers(val &v)
 {
-  if (!v.is_defined()) {
-    v = octave_value(filling_logicals);
-    filling_logicals = boolNDArray();
+  if (!v.internal_rep()) {
+    v = octave_value(lone_logical);
     return;
   }
   v.maybe_mutate();
@@ -421,7 +495,7 @@ void done_numbers(val &v)
 
 void release(val &v)
 {
-  v = octave_value();
+  v = blank();
 }
 
 kind kind_of(const val &v)
@@ -576,7 +650,7 @@ void take_fields(val &v, val *vals)
   for (octave_idx_type f = 0; f < m.nfields(); ++f) {
     const Cell &c = m.contents(f);
     for (size_t r = 0; r < rows; ++r)
-      vals[f * rows + r] = c(r);
+      vals[f * rows + r] = octave_value(c(r));
   }
 }
 

@@ -4,8 +4,7 @@
 // error. mex_values.cpp implements it with the MEX API alone (so that the
 // MEX module builds for MATLAB too), oct_values.cc with Octave's own value
 // classes. A val is an mxArray pointer or an octave_value: the converter
-// copies it like a pointer (moving it where the copy is not kept: an
-// octave_value's copy counts a reference), and either drops it with
+// moves it into its place, which starts blank(), and either drops it with
 // release() or hands it to a new value; it never frees one itself.
 #ifndef VARKEL_VALUES_H
 #define VARKEL_VALUES_H
@@ -24,6 +23,35 @@ typedef bool logical;
 #include "mex.h"
 typedef mxArray *val;
 typedef mxLogical logical;
+#endif
+
+// A val that holds no value yet: a move gives it one, and it may be
+// destroyed, and nothing else. Octave's empty value instead counts a
+// reference of one object that every default-made value shares, from
+// whatever thread makes it.
+#ifdef VARKEL_OCT
+inline val blank()
+{
+  return octave_value(static_cast<octave_base_value *>(nullptr));
+}
+#else
+inline val blank()
+{
+  return nullptr;
+}
+#endif
+
+// What a decode keeps while it runs belongs to the thread that runs it: the
+// Octave-native function may convert parts of a text on threads of their
+// own, each with its own state. The initial-exec model reads it as a global
+// is read, where the model for loaded modules calls into the loader at
+// every use. The MEX module runs on the interpreter's thread alone.
+#if defined(VARKEL_OCT) && defined(__GNUC__)
+#define PER_THREAD thread_local __attribute__((tls_model("initial-exec")))
+#elif defined(VARKEL_OCT)
+#define PER_THREAD thread_local
+#else
+#define PER_THREAD
 #endif
 
 // Whether remembering what was looked up pays, for the tables of keys and
