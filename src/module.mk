@@ -5,10 +5,13 @@
 # layer of its host (host/) and its entry point (entry/).
 varkel_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
-VARKEL_CONVERT := $(wildcard $(varkel_dir)convert/*.cpp) $(varkel_dir)jsmn/scan.cpp
+# The Octave-native function alone converts on threads of its own
+# (parallel.cpp): the MEX interface is the interpreter's thread's.
+VARKEL_PARALLEL := $(varkel_dir)convert/parallel.cpp
+VARKEL_CONVERT := $(filter-out $(VARKEL_PARALLEL),$(wildcard $(varkel_dir)convert/*.cpp)) $(varkel_dir)jsmn/scan.cpp
 VARKEL_OCT_ENTRY := $(varkel_dir)entry/varkel_oct.cc
 VARKEL_OPTIONS := $(varkel_dir)entry/options.cpp
-VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(varkel_dir)host/oct_values.cc
+VARKEL_OCT_SRC := $(VARKEL_OCT_ENTRY) $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(VARKEL_PARALLEL) $(varkel_dir)host/oct_values.cc
 VARKEL_MEX_SRC := $(varkel_dir)entry/varkel_mex.cpp $(VARKEL_OPTIONS) $(VARKEL_CONVERT) $(varkel_dir)host/mex_values.cpp
 VARKEL_HDR := $(wildcard $(varkel_dir)*/*.h) $(varkel_dir)entry/exports.map
 VARKEL_CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -fvisibility=hidden -DJSMN_PARENT_LINKS

@@ -504,6 +504,9 @@ int create_struct(char *js, jsmntok_t *tok, val *mx)
     case JSMN_ARRAY: return array_at(js, tok, tok + 1, mx, nullptr);
     case number_run:
     case logical_run: return fill_numbers(js, tok, tok + 1, mx);
+#ifdef VARKEL_OCT
+    case split_array: return split_convert(js, tok, mx);
+#endif
     default: return 0;
   }
 }

@@ -62,8 +62,15 @@ struct scratch {
 // stack per level, and the interpreter's own recursive copy of a value
 // about 530: it overflows an 8 MB stack near 15,800 levels of nested cells.
 const size_t max_depth = 10000;
-// The options of the decode under way.
-extern const options *options_now;
+// The options of the decode under way; the arrays of numbers read with its
+// tokens (which the threads that convert a part of it read too); the
+// "Duplicate key." warnings that a strict decode owes.
+extern PER_THREAD const options *options_now;
+struct read_runs;
+extern PER_THREAD read_runs *runs_now;
+extern PER_THREAD int duplicates;
+// Thrown where a strict decode meets a word that is no number of JSON.
+struct not_a_json_number {};
 // A word's number as the shortcuts read it (parse_number). Strict decoding
 // proves the numbers of its text here, as they are read, and ends the
 // conversion at any other word, the text then to be diagnosed.
@@ -136,5 +143,31 @@ int fill_numbers(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx);
 bool object_rows(char *js, jsmntok_t *tok, jsmntok_t *first, val *mx, val *elems, int *n, int *j);
 bool join_elements(val *elems, size_t n, val *mx);
 int fast_object(char *js, jsmntok_t *tok, val *mx);
+
+#ifdef VARKEL_OCT
+// parallel.cpp
+// The array whose elements threads convert, a type of its own beside
+// jsmn's, and what its conversion takes from the decode: the text as the
+// caller gave it (the converter's copy of it is made from it), the bytes
+// tokenized and the threads to use; where the array's token is, the
+// parent link of its elements, the token after its own and the end of its
+// text.
+const jsmntype_t split_array = static_cast<jsmntype_t>(JSMN_PRIMITIVE + 3);
+struct split_plan {
+  const char *pristine;
+  size_t used;
+  int threads;
+  int array, parent, end, text_end;
+};
+extern PER_THREAD const split_plan *split_now;
+// The threads to convert a text of `bytes` bytes with.
+int threads_for(size_t bytes, const options &o);
+// Marks the array, among the n tokens, whose elements threads convert: the
+// first value where it is an array, else the array member of that object
+// which holds the most of its text, half at least; false where there is
+// none, or it has fewer than four elements.
+bool plan_split(jsmntok_t *tok, int n, const options &o, split_plan *plan);
+int split_convert(char *js, jsmntok_t *tok, val *mx);
+#endif
 
 #endif

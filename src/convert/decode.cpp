@@ -18,7 +18,7 @@
 #include "../jsmn/scan.h"
 #include "convert.h"
 
-const options *options_now = nullptr;
+PER_THREAD const options *options_now = nullptr;
 
 namespace {
 
@@ -172,10 +172,11 @@ bool enlarge(void **block, size_t *count, size_t size, size_t limit, const void 
   return true;
 }
 
+}  // namespace
+
 // The values of the arrays of numbers read whole while tokenizing; open
 // around a decode, whose converter asks for them by token.
-struct read_runs;
-read_runs *runs_now = nullptr;
+PER_THREAD read_runs *runs_now = nullptr;
 
 struct read_runs {
   read_runs(tokens *t, text_copy *copy, size_t jslen) : outer(runs_now), t(t), copy(copy), jslen(jslen)
@@ -221,6 +222,8 @@ struct read_runs {
     return true;
   }
 };
+
+namespace {
 
 // The parser's offer of the array at js[open], which becomes a run when it
 // holds numbers alone: its start is then where its values begin.
@@ -350,8 +353,7 @@ bool rewrites(const jsmntok_t *tok, int n)
 
 // What a strict decode defers: a word that is no number of JSON's ends the
 // conversion, and the warnings wait for the value.
-struct not_a_json_number {};
-int duplicates = 0;
+PER_THREAD int duplicates = 0;
 
 bool word_number(const char *s, const char *e, double *d)
 {
@@ -413,10 +415,16 @@ void decode(const char *js, size_t jslen, bool cut, bool writable, const options
   struct restore {
     const options *outer;
     int outer_duplicates;
+#ifdef VARKEL_OCT
+    const split_plan *outer_plan = split_now;
+#endif
     ~restore()
     {
       options_now = outer;
       duplicates = outer_duplicates;
+#ifdef VARKEL_OCT
+      split_now = outer_plan;
+#endif
     }
   } restore{outer, outer_duplicates};
   call_scope scope(jslen);
@@ -429,6 +437,13 @@ void decode(const char *js, size_t jslen, bool cut, bool writable, const options
   check_tokens(js, used, t.tok, n, o);
   // A strict decode keeps the text as it was, to diagnose it from.
   char *text = (writable && !o.strict) || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
+#ifdef VARKEL_OCT
+  // A split array converts again from the text as it was where its
+  // threads' values do not join; a text that the caller lets the
+  // converter rewrite is not kept as it was.
+  split_plan plan{text == js && writable ? nullptr : js, used, threads_for(used, o), 0, 0, 0, 0};
+  split_now = plan.threads > 1 && plan.pristine && plan_split(t.tok, n, o, &plan) ? &plan : nullptr;
+#endif
   try {
     create_struct(text, t.tok, out);
   } catch (const not_a_json_number &) {

@@ -10,7 +10,11 @@ struct options {
   bool unicode = false;  // \u escapes as UTF-8, not the letter X
   bool strict = false;   // JSON alone, a fault said where it is
   bool lines = false;    // every top-level value, as an array's elements
+  int threads = 0;       // to convert with, 0 for as many as pay
 };
+
+// The most threads that "Threads" may ask for.
+const int max_threads = 64;
 
 // Reads the n arguments that follow the text as name/value pairs; ends the
 // call where they are no such list.

@@ -17,7 +17,7 @@
 
 namespace {
 
-known_names *known = nullptr;
+PER_THREAD known_names *known = nullptr;
 // A text shorter than few_names has too few keys for remembering to pay;
 // nor do keys that seldom recur, such as those of one large object.
 const size_t name_slots = 1024, few_names = 256;

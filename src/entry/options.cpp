@@ -1,6 +1,7 @@
 // The name/value pairs that may follow the text, read alike by both entry
 // points: names in any case, each value true or false (a logical or a
-// number, 0 or 1); a name given twice takes its last value.
+// number, 0 or 1) but the count of threads, a whole number; a name given
+// twice takes its last value.
 #include <string>
 
 #include "../convert/decode.h"
@@ -9,13 +10,14 @@ namespace {
 
 struct option {
   const char *name;
-  bool options::*flag;
+  bool options::*flag;  // null for "Threads"
 };
 
 const option known[] = {
     {"Unicode", &options::unicode},
     {"Strict", &options::strict},
     {"Lines", &options::lines},
+    {"Threads", nullptr},
 };
 
 bool same_name(const std::string &given, const char *name)
@@ -56,12 +58,17 @@ options read_options(int n, const val *args)
       if (same_name(name, k.name))
         opt = &k;
     if (!opt)
-      bad_list("Unknown option \"" + shown(name) + "\"; the options are \"Unicode\", \"Strict\" and \"Lines\".");
+      bad_list("Unknown option \"" + shown(name) +
+               "\"; the options are \"Unicode\", \"Strict\", \"Lines\" and \"Threads\".");
     if (i + 1 == n)
       bad_list(std::string("Option \"") + opt->name + "\" has no value: options come as pairs such as \"" +
                opt->name + "\", true.");
-    if (!flag_value(args[i + 1], &(o.*opt->flag)))
+    if (!opt->flag) {
+      if (!count_value(args[i + 1], 1, max_threads, &o.threads))
+        bad_list("Option \"Threads\" must be a whole number from 1 to " + std::to_string(max_threads) + ".");
+    } else if (!flag_value(args[i + 1], &(o.*opt->flag))) {
       bad_list(std::string("Option \"") + opt->name + "\" must be true or false.");
+    }
   }
   return o;
 }

@@ -191,6 +191,17 @@ bool flag_value(const val &v, bool *out)
   return d == 0 || d == 1;
 }
 
+bool count_value(const val &v, int least, int most, int *out)
+{
+  if (mxGetNumberOfElements(v) != 1 || mxIsComplex(v) || mxIsSparse(v) || !mxIsNumeric(v))
+    return false;
+  double d = mxGetScalar(v);
+  if (!(d >= least && d <= most) || d != static_cast<int>(d))
+    return false;
+  *out = static_cast<int>(d);
+  return true;
+}
+
 int field_count(const val &v)
 {
   return mxGetNumberOfFields(v);

@@ -235,6 +235,7 @@ struct map_vals {
 struct map_dims {
   typedef dim_vector octave_map::*type;
 };
+
 scalar_map_of::type reach(scalar_map_of);
 scalar_keys::type reach(scalar_keys);
 scalar_vals::type reach(scalar_vals);
@@ -242,6 +243,7 @@ map_of::type reach(map_of);
 map_keys::type reach(map_keys);
 map_vals::type reach(map_vals);
 map_dims::type reach(map_dims);
+
 template struct opened<scalar_map_of, &octave_scalar_struct::m_map>;
 template struct opened<scalar_keys, &octave_scalar_map::m_keys>;
 template struct opened<scalar_vals, &octave_scalar_map::m_vals>;
@@ -249,6 +251,7 @@ template struct opened<map_of, &octave_struct::m_map>;
 template struct opened<map_keys, &octave_map::m_keys>;
 template struct opened<map_vals, &octave_map::m_vals>;
 template struct opened<map_dims, &octave_map::m_dimensions>;
+
 
 // The empty field list that this thread's maps start from, made at its
 // first use and kept until the thread, or the module, ends.
@@ -602,6 +605,17 @@ bool flag_value(const val &v, bool *out)
   return d == 0 || d == 1;
 }
 
+bool count_value(const val &v, int least, int most, int *out)
+{
+  if (v.numel() != 1 || v.iscomplex() || v.issparse() || !v.isnumeric())
+    return false;
+  double d = v.double_value();
+  if (!(d >= least && d <= most) || d != static_cast<int>(d))
+    return false;
+  *out = static_cast<int>(d);
+  return true;
+}
+
 int field_count(const val &v)
 {
   return v.nfields();
@@ -654,12 +668,125 @@ void take_fields(val &v, val *vals)
   }
 }
 
+namespace {
+
+// The storage of the value v, which is the only one to hold it.
+template <typename rep_type, typename member>
+auto &held(val &v, member m)
+{
+  return static_cast<rep_type *>(const_cast<octave_base_value *>(v.internal_rep()))->*m;
+}
+
+// The n values of a column cell, moved to `to`.
+void move_column(Cell &c, octave_value *to)
+{
+  octave_value *from = c.fortran_vec();
+  for (octave_idx_type i = 0, n = c.numel(); i < n; ++i)
+    new (to + i) octave_value(std::move(from[i]));
+}
+
+// A column cell of `rows` values, those of the column cells that `column`
+// gives for each part in turn.
+template <typename F>
+Cell stacked_column(val *parts, size_t n, octave_idx_type rows, F column)
+{
+  octave_value *to = unset<octave_value>(rows);
+  for (size_t k = 0; k < n; ++k) {
+    Cell &c = column(parts[k]);
+    move_column(c, to);
+    to += c.numel();
+  }
+  return Cell(Array<octave_value>(to - rows, dim_vector(rows, 1)));
+}
+
+template <typename A>
+val stacked_numbers(val *parts, size_t n, A (*read)(const val &))
+{
+  typedef typename A::element_type T;
+  dim_vector dv = parts[0].dims();
+  octave_idx_type rows = 0;
+  for (size_t k = 0; k < n; ++k)
+    rows += parts[k].rows();
+  octave_idx_type columns = dv.numel() / dv(0);
+  dv(0) = rows;
+  A a(Array<T>(unset<T>(dv.numel()), dv));
+  T *to = a.fortran_vec();
+  for (size_t k = 0; k < n; ++k) {
+    A from = read(parts[k]);
+    octave_idx_type r = from.rows();
+    for (octave_idx_type c = 0; c < columns; ++c)
+      std::copy_n(from.data() + c * r, r, to + c * rows);
+    to += r;
+  }
+  for (size_t k = 0; k < n; ++k)
+    release(parts[k]);
+  return octave_value(a);
+}
+
+}  // namespace
+
+val stacked(val *parts, size_t n)
+{
+  octave_idx_type rows = 0;
+  for (size_t k = 0; k < n; ++k)
+    rows += parts[k].numel();
+  if (parts[0].iscell()) {
+    Cell c = stacked_column(parts, n, rows, [](val &v) -> Cell & {
+      return static_cast<octave_base_matrix<Cell> *>(const_cast<octave_base_value *>(v.internal_rep()))->matrix_ref();
+    });
+    for (size_t k = 0; k < n; ++k)
+      release(parts[k]);
+    return c;
+  }
+  if (parts[0].isstruct()) {
+    // Field by field in part 0's order, each part's column found by name.
+    const octave_fields &fields = held<octave_struct>(parts[0], reach(map_of())).*reach(map_keys());
+    string_vector names = fields.fieldnames();
+    octave_struct *rep = new octave_struct(octave_map(none()));
+    octave_value s(rep);
+    octave_map &m = rep->*reach(map_of());
+    m.*reach(map_keys()) = fields;
+    std::vector<Cell> &cells = m.*reach(map_vals());
+    cells.reserve(names.numel());
+    for (octave_idx_type f = 0; f < names.numel(); ++f)
+      cells.push_back(stacked_column(parts, n, rows, [&](val &v) -> Cell & {
+        octave_map &part = held<octave_struct>(v, reach(map_of()));
+        return (part.*reach(map_vals()))[(part.*reach(map_keys())).getfield(names(f))];
+      }));
+    m.*reach(map_dims()) = dim_vector(rows, 1);
+    for (size_t k = 0; k < n; ++k)
+      release(parts[k]);
+    return s;
+  }
+  if (parts[0].islogical())
+    return stacked_numbers<boolNDArray>(parts, n, [](const val &v) { return v.bool_array_value(); });
+  return stacked_numbers<NDArray>(parts, n, [](const val &v) { return v.array_value(); });
+}
+
+// The part that the calling thread converts, if any.
+namespace {
+PER_THREAD part_context *part = nullptr;
+}
+
+void enter_part(part_context *p)
+{
+  part = p;
+}
+
+void host_thread_end()
+{
+  delete no_fields;
+  no_fields = nullptr;
+}
+
 // As the MEX host calls interpreter functions: outside the caller's
 // assignment, and with an error coming back as a failure, after which the
 // interpreter is ready for the next command. An interrupt is no error and
 // ends the decode.
 bool call_failed(const char *name, int nin, val *in, val *out)
 {
+  if (part)
+    throw part_needs_interpreter();
   octave_value_list args(nin);
   for (int i = 0; i < nin; ++i)
     args(i) = in[i];
@@ -685,21 +812,35 @@ void finish_value(val &) {}
 
 void print_notice(const char *text)
 {
-  octave_stdout << text;
+  if (part)
+    part->said.push_back({true, text});
+  else
+    octave_stdout << text;
 }
 
 void warn(const char *text)
 {
-  warning("%s", text);
+  if (part)
+    part->said.push_back({false, text});
+  else
+    warning("%s", text);
 }
 
 void fail(const char *text)
 {
+  if (part)
+    throw part_failed{text};
   error("varkel: %s", text);
 }
 
 void interrupt_point()
 {
+  if (part) {
+    if (part->cut->load(std::memory_order_relaxed) <= part->index)
+      throw part_stopped();
+    if (!part->interpreter)
+      return;
+  }
   octave_quit();
 }
 
@@ -806,7 +947,7 @@ void *mem_alloc(size_t bytes)
   size_t total = header + bytes;
   block *b;
 #ifdef __linux__
-  if (mapped(total))
+  if (!part && mapped(total))
     b = map(total);
   else
 #endif
@@ -844,7 +985,7 @@ void *mem_realloc(void *p, size_t bytes)
     b->bytes = total;
     return b->data;
   }
-  if (b->room || mapped(total)) {
+  if (b->room || (!part && mapped(total))) {
     void *q = mem_alloc(bytes);
     if (!q)
       return nullptr;

@@ -9,11 +9,13 @@
 #ifndef VARKEL_VALUES_H
 #define VARKEL_VALUES_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #ifdef VARKEL_OCT
 #include <octave/oct.h>
@@ -166,6 +168,9 @@ val new_complex(int ndims, const size_t *dims, const double *re, const double *i
 // is 0 or 1 (false for any other value).
 bool text_value(const val &v, std::string *out);
 bool flag_value(const val &v, bool *out);
+// The whole number of a real numeric scalar from least to most (false for
+// any other value).
+bool count_value(const val &v, int least, int most, int *out);
 // A structure array's field names in field order, valid while v lives.
 int field_count(const val &v);
 void field_names(const val &v, const char **names);
@@ -207,6 +212,42 @@ struct call_scope {
   size_t text_bytes;
   void *state;  // made when the decode first needs it
 };
+
+#ifdef VARKEL_OCT
+// A thread that converts a part of the text (parallel.cpp), the
+// interpreter's own among them, reaches no interpreter service while the
+// part is entered: its warnings and notices are kept, in order, for the
+// interpreter's thread to issue; fail ends the part with part_failed, a
+// call of an interpreter function with part_needs_interpreter, and an
+// interrupt point with part_stopped once `cut` is at most the part's
+// index (and, on the interpreter's thread, with Ctrl-C's exception).
+// Memory comes from the heap alone, without the blocks kept for the next
+// decode.
+struct part_said {
+  bool notice;  // else a warning
+  std::string text;
+};
+struct part_context {
+  std::vector<part_said> said;
+  const std::atomic<size_t> *cut;
+  size_t index;
+  bool interpreter;
+};
+struct part_failed {
+  std::string text;
+};
+struct part_needs_interpreter {};
+struct part_stopped {};
+// Enters the part for the calling thread; null leaves it.
+void enter_part(part_context *part);
+// Lets go of what the host keeps for the calling thread, which then ends.
+void host_thread_end();
+// The parts' values stacked along their first dimension, the parts
+// released: column cells; structure arrays of one set of field names, in
+// the field order of parts[0]; or full double or logical arrays of one
+// class whose other dimensions agree.
+val stacked(val *parts, size_t n);
+#endif
 
 // Memory for the text, the tokens and the tables of one decode; null when
 // exhausted.
