@@ -160,6 +160,23 @@ struct split_plan {
   int array, parent, end, text_end;
 };
 extern PER_THREAD const split_plan *split_now;
+// The array's elements from the text, for the threads that convert them:
+// the text as the caller gave it, and the split's copy.
+// decode.cpp: tokenizes the elements that js[begin, end) holds, after the
+// opening bracket or a comma and up to a comma or the closing bracket, in
+// the copy `text` of them made then from `pristine`, and converts them as
+// array_at converts an array of them alone, or with `apart` each element
+// on its own, into a cell; returns their count. Throws not_plain where
+// they are not plain JSON, whole elements, with the shapes that the
+// converter steps through.
+struct not_plain {};
+int decode_elements(const char *pristine, char *text, size_t begin, size_t end, bool apart, val *out, joined_as *how);
+// Converts the text at js, of jslen bytes, on `threads` threads when its
+// first value is an array whose elements are plain JSON, splitting the
+// text itself: returns 1 with the value in *out, or, having issued and
+// raised nothing, 0 where the split does not pay or does not hold, and -1
+// where the one thread must convert the text.
+int split_text(const char *js, size_t jslen, int threads, val *out);
 // The threads to convert a text of `bytes` bytes with.
 int threads_for(size_t bytes, const options &o);
 // Marks the array, among the n tokens, whose elements threads convert: the

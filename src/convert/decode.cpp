@@ -31,6 +31,7 @@ const size_t first_tokens = fast ? 64 : 2, first_open = 16;
 struct tokens {
   jsmntok_t *tok = nullptr;
   int *open = nullptr;
+  size_t count = first_tokens, open_count = first_open;  // room in each
   jsmntok_t local_tok[fast ? first_tokens : 1];
   int local_open[first_open];
   ~tokens()
@@ -259,6 +260,59 @@ long read_numbers(void *data, const char *js, size_t len, unsigned int open, jsm
   return close;
 }
 
+// Runs the parser, set up on t, over the len bytes at js: it stops where
+// it runs out of tokens or of room for open objects and arrays, and resumes
+// on top of what it has written. It is also stopped every few thousand
+// tokens, so that a long text can be interrupted. The structural scan
+// writes its tokens where `scanning`. `failed` ends the call where the text
+// nests too deeply. Returns jsmn's result.
+template <typename F>
+int run_parser(jsmn_parser *parser, scan_state *scan, bool scanning, const char *js, size_t len, tokens *t, F failed)
+{
+  const size_t step = 4096;
+  for (;;) {
+    size_t room = parser->toknext + step;
+    unsigned int tokens_room = room < t->count ? room : t->count;
+    int r = scanning ? scan_parse(scan, parser, js, len, t->tok, tokens_room)
+                     : jsmn_parse(parser, js, len, t->tok, tokens_room);
+    if (r != JSMN_ERROR_NOMEM)
+      return r;
+    interrupt_point();
+    char c = js[parser->pos];
+    if (parser->depth == parser->stacksize && (c == '[' || c == '{')) {
+      if (parser->stacksize == max_depth)
+        failed("JSON nesting too deep.");
+      void *open = t->open;
+      if (!enlarge(&open, &t->open_count, sizeof(int), max_depth, t->local_open))
+        fail("mxRealloc()");
+      parser->stack = t->open = static_cast<int *>(open);
+      parser->stacksize = t->open_count;
+    } else if (parser->toknext == t->count) {
+      void *tok = t->tok;
+      if (!enlarge(&tok, &t->count, sizeof(jsmntok_t), SIZE_MAX / sizeof(jsmntok_t), t->local_tok))
+        fail("mxRealloc()");
+      t->tok = static_cast<jsmntok_t *>(tok);
+    }
+  }
+}
+
+// A parser that writes into t, from its first tokens, and reads arrays of
+// numbers whole into *runs with the shortcuts.
+void start_parser(jsmn_parser *parser, tokens *t, read_runs *runs)
+{
+  jsmn_init(parser);
+  if (fast) {
+    parser->read_array = read_numbers;
+    parser->read_array_data = runs;
+  }
+  t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(t->count * sizeof(jsmntok_t)));
+  t->open = t->local_open;
+  if (!t->tok)
+    fail("mxMalloc()");
+  parser->stack = t->open;
+  parser->stacksize = t->open_count;
+}
+
 // Tokenizes the text into t, returning the number of tokens and, in *used,
 // the bytes tokenized: the text up to its end or its first NUL. The
 // shortcuts read arrays of numbers whole into *runs. With `lines`, the
@@ -268,18 +322,7 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
 {
   check_length(jslen);
   jsmn_parser parser;
-  jsmn_init(&parser);
-  if (fast) {
-    parser.read_array = read_numbers;
-    parser.read_array_data = runs;
-  }
-  size_t tokcount = first_tokens, depth_room = first_open;
-  t->tok = fast ? t->local_tok : static_cast<jsmntok_t *>(mem_alloc(tokcount * sizeof(jsmntok_t)));
-  t->open = t->local_open;
-  if (!t->tok)
-    fail("mxMalloc()");
-  parser.stack = t->open;
-  parser.stacksize = depth_room;
+  start_parser(&parser, t, runs);
   parser.strict = o.strict ? 1 + o.lines : 0;
   if (o.lines) {
     // Closed already, and the last token without a parent, as the array of
@@ -294,40 +337,11 @@ int parse(const char *js, size_t jslen, tokens *t, read_runs *runs, size_t *used
     fail(text);
   };
 
-  // The parser stops where it runs out of tokens or of room for open
-  // objects and arrays, and resumes on top of what it has written. It is
-  // also stopped every few thousand tokens, so that a long text can be
-  // interrupted. The structural scan writes its tokens, but for a short
-  // text, as a call per record of a log gives, which jsmn's loop reads as
-  // fast as the scan is set up.
+  // The structural scan writes the tokens, but for a short text, as a call
+  // per record of a log gives, which jsmn's loop reads as fast as the scan
+  // is set up.
   scan_state scan;
-  const bool scanning = jslen >= 128;
-  const size_t step = 4096;
-  int r;
-  for (;;) {
-    size_t room = parser.toknext + step;
-    unsigned int tokens_room = room < tokcount ? room : tokcount;
-    r = scanning ? scan_parse(&scan, &parser, js, jslen, t->tok, tokens_room)
-                 : jsmn_parse(&parser, js, jslen, t->tok, tokens_room);
-    if (r != JSMN_ERROR_NOMEM)
-      break;
-    interrupt_point();
-    char c = js[parser.pos];
-    if (parser.depth == parser.stacksize && (c == '[' || c == '{')) {
-      if (parser.stacksize == max_depth)
-        failed("JSON nesting too deep.");
-      void *open = t->open;
-      if (!enlarge(&open, &depth_room, sizeof(int), max_depth, t->local_open))
-        fail("mxRealloc()");
-      parser.stack = t->open = static_cast<int *>(open);
-      parser.stacksize = depth_room;
-    } else if (parser.toknext == tokcount) {
-      void *tok = t->tok;
-      if (!enlarge(&tok, &tokcount, sizeof(jsmntok_t), SIZE_MAX / sizeof(jsmntok_t), t->local_tok))
-        fail("mxRealloc()");
-      t->tok = static_cast<jsmntok_t *>(tok);
-    }
-  }
+  int r = run_parser(&parser, &scan, jslen >= 128, js, jslen, t, failed);
   if (r == JSMN_ERROR_INVAL || r == JSMN_ERROR_PART)
     failed("Invalid or incomplete JSON.");
   if (r < 0)
@@ -400,6 +414,53 @@ void tokens_done(const jsmntok_t *tok, bool text_too)
   r->runs.values = nullptr;
 }
 
+#ifdef VARKEL_OCT
+int decode_elements(const char *pristine, char *text, size_t begin, size_t end, bool apart, val *out, joined_as *how)
+{
+  memcpy(text + begin, pristine + begin, end + 1 - begin);
+  tokens t;
+  text_copy none;
+  read_runs runs(&t, &none, end - begin);
+  jsmn_parser parser;
+  start_parser(&parser, &t, &runs);
+  // Inside the array, after an opening bracket or a comma.
+  t.tok[0] = {JSMN_ARRAY, static_cast<int>(begin) - 1, -1, 0, -1};
+  t.open[0] = 0;
+  parser.toknext = 1;
+  parser.toksuper = 0;
+  parser.depth = 1;
+  parser.tokroot = 0;
+  parser.pos = static_cast<unsigned int>(begin);
+  scan_state scan;
+  scan.scanned = begin;
+  scan.expect = JSMN_EXPECT_VALUE;
+  int r;
+  try {
+    r = run_parser(&parser, &scan, true, text, end, &t, fail);
+    // Plain JSON, each element whole.
+    if (r != JSMN_ERROR_PART || scan.handed || parser.depth != 1 || scan.expect != JSMN_EXPECT_NEXT)
+      throw not_plain();
+    r = parser.toknext;
+    check_tokens(text, end, t.tok, r, *options_now);
+  } catch (const part_failed &) {
+    throw not_plain();
+  }
+  int count = t.tok[0].size;
+  if (!apart) {
+    array_at(text, t.tok, t.tok + 1, out, how);
+    return count;
+  }
+  scratch<val, 16> elems(count);
+  for (int i = 0, j = 1; i < count; ++i) {
+    interrupt_point();
+    j += create_struct(text, t.tok + j, &elems[i]);
+  }
+  size_t dims[] = {static_cast<size_t>(count), 1};
+  *out = new_cell(2, dims, elems.data());
+  return count;
+}
+#endif
+
 void decode(const char *js, size_t jslen, bool cut, bool writable, const options &o, val *out)
 {
   if (o.strict) {
@@ -427,6 +488,18 @@ void decode(const char *js, size_t jslen, bool cut, bool writable, const options
 #endif
     }
   } restore{outer, outer_duplicates};
+#ifdef VARKEL_OCT
+  // A large array's text is split among threads, which tokenize and
+  // convert its elements; short of that, its tokens are.
+  int threads = threads_for(jslen, o);
+  if (threads > 1 && !o.strict && !o.lines) {
+    int split = split_text(js, jslen, threads, out);
+    if (split > 0)
+      return;
+    if (split < 0)
+      threads = 1;
+  }
+#endif
   call_scope scope(jslen);
   known_names names(jslen);
   tokens t;
@@ -441,7 +514,7 @@ void decode(const char *js, size_t jslen, bool cut, bool writable, const options
   // A split array converts again from the text as it was where its
   // threads' values do not join; a text that the caller lets the
   // converter rewrite is not kept as it was.
-  split_plan plan{text == js && writable ? nullptr : js, used, threads_for(used, o), 0, 0, 0, 0};
+  split_plan plan{text == js && writable ? nullptr : js, used, threads, 0, 0, 0, 0};
   split_now = plan.threads > 1 && plan.pristine && plan_split(t.tok, n, o, &plan) ? &plan : nullptr;
 #endif
   try {

@@ -37,6 +37,7 @@
 #include <signal.h>
 
 #include "convert.h"
+#include "../jsmn/scan.h"
 
 PER_THREAD const split_plan *split_now = nullptr;
 
@@ -74,6 +75,25 @@ int usable_cpus()
     return CPU_COUNT(&set);
   return 1;
 }
+
+bool is_blank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The copy of the text that the threads converting its parts write, each
+// the part of its own slices.
+struct split_copy {
+  explicit split_copy(size_t n) : text(static_cast<char *>(mem_alloc(n + 1)))
+  {
+    if (!text)
+      throw std::bad_alloc();
+  }
+  ~split_copy() { mem_free(text); }
+  split_copy(const split_copy &) = delete;
+  split_copy &operator=(const split_copy &) = delete;
+  char *text;
+};
 
 // Where a token stands in the text: its start, or for a run, whose start
 // counts values, its end. The tokens stand in the order of the text.
@@ -183,26 +203,60 @@ bool rested(std::chrono::milliseconds wait)
   return p.rested.wait_for(l, wait, [&] { return p.busy == 0; });
 }
 
+// Runs `loop` on up to `threads` threads, the interpreter's among them
+// (loop(true) there, loop(false) elsewhere), the interpreter's thread
+// waiting for the others seeing to Ctrl-C. Where it throws, `stop` is
+// called and the others are waited for before the exception goes on.
+template <typename L, typename S>
+void on_threads(int threads, L loop, S stop)
+{
+  int workers = run(threads - 1, [&loop] { loop(false); });
+  try {
+    loop(true);
+    while (workers && !rested(std::chrono::milliseconds(10)))
+      octave_quit();
+  } catch (...) {
+    stop();
+    while (workers && !rested(std::chrono::milliseconds(10))) {
+    }
+    throw;
+  }
+}
+
+// Runs f(k) for each k below count, in turns on up to `threads` threads.
+template <typename F>
+void in_turns(int threads, size_t count, F f)
+{
+  std::atomic<size_t> next{0};
+  on_threads(
+      threads,
+      [&](bool) {
+        for (size_t k; (k = next++) < count;)
+          f(k);
+      },
+      [&] { next = count; });
+}
+
 struct slice {
-  jsmntok_t *first, *end;  // its elements' tokens
-  int begin, stop;         // the text they take
-  int count = 0;           // its elements
+  jsmntok_t *first = nullptr, *end = nullptr;  // its elements' tokens, made before the split
+  size_t begin = 0, stop = 0;                  // the text they take
+  int count = 0;                               // its elements
   val value = blank();
   joined_as how;
   part_context part;
   int duplicates = 0;
-  enum { waiting, made, failed, needs_interpreter, strict_fault, no_memory, stopped } outcome = waiting;
+  enum { waiting, made, failed, needs_interpreter, not_plain, strict_fault, no_memory, stopped } outcome = waiting;
   std::string error;
   bool again = false;  // to be converted again element by element
 };
 
 struct job {
-  char *js;
-  const char *pristine;
-  const jsmntok_t *array;
-  int parent;  // the parent link of its elements
+  char *js;              // the text that the converter rewrites
+  const char *pristine;  // the text as the caller gave it
+  const jsmntok_t *array = nullptr;  // tokens made before the split: the array's,
+  int parent = 0;                    // and the parent link of its elements
   const options *o;
-  read_runs *runs;
+  read_runs *runs = nullptr;
   size_t text_bytes;  // for each thread's tables
   std::vector<slice> slices;
   std::atomic<size_t> next{0};
@@ -220,9 +274,14 @@ void cut_at(job &jb, size_t k)
 }
 
 // The slice's elements as a value of their own, the array that the one
-// thread would make of them alone.
+// thread would make of them alone: from the tokens made before the split,
+// or from the text.
 void convert_joined(job &jb, slice &s)
 {
+  if (!jb.array) {
+    s.count = decode_elements(jb.pristine, jb.js, s.begin, s.stop, false, &s.value, &s.how);
+    return;
+  }
   for (const jsmntok_t *t = s.first; t < s.end; ++t)
     s.count += t->parent == jb.parent;
   jsmntok_t head = *jb.array;
@@ -235,9 +294,13 @@ void convert_joined(job &jb, slice &s)
 // elements of an array that it leaves a cell, from the text as it was.
 void convert_apart(job &jb, slice &s)
 {
+  release(s.value);
+  if (!jb.array) {
+    decode_elements(jb.pristine, jb.js, s.begin, s.stop, true, &s.value, &s.how);
+    return;
+  }
   if (jb.js != jb.pristine)
     memcpy(jb.js + s.begin, jb.pristine + s.begin, s.stop - s.begin);
-  release(s.value);
   scratch<val, 16> elems(s.count);
   int j = 0;
   for (int i = 0; i < s.count; ++i) {
@@ -278,6 +341,8 @@ void convert_slice(job &jb, size_t k, bool interpreter)
     s.outcome = slice::stopped;
   } catch (const part_needs_interpreter &) {
     s.outcome = slice::needs_interpreter;
+  } catch (const not_plain &) {
+    s.outcome = slice::not_plain;
   } catch (const part_failed &f) {
     s.outcome = slice::failed;
     s.error = f.text;
@@ -300,51 +365,32 @@ void convert_slice(job &jb, size_t k, bool interpreter)
   }
 }
 
-// Takes slices in turn until none is left, with this thread's own state
-// for the decode.
-void work(job &jb, bool interpreter)
-{
-  const options *outer_options = options_now;
-  read_runs *outer_runs = runs_now;
-  struct restore {
-    const options *o;
-    read_runs *r;
-    ~restore()
-    {
-      options_now = o;
-      runs_now = r;
-    }
-  } restore{outer_options, outer_runs};
-  options_now = jb.o;
-  runs_now = jb.runs;
-  call_scope scope(jb.text_bytes);
-  known_names names(jb.text_bytes);
-  for (;;) {
-    size_t k = jb.next++;
-    if (k >= jb.slices.size())
-      break;
-    if (!jb.apart || jb.slices[k].again)
-      convert_slice(jb, k, interpreter);
-  }
-}
-
-// A round of the job on `threads` threads, the interpreter's among them,
-// which waits for the others seeing to Ctrl-C; on an interrupt, or any
-// other exception, every slice stops before it goes on.
+// A round of the job: each thread takes slices in turn until none is
+// left, with a state of its own for the decode.
 void round_of(job &jb, int threads)
 {
   jb.next = 0;
-  int workers = run(threads - 1, [&jb] { work(jb, false); });
-  try {
-    work(jb, true);
-    while (workers && !rested(std::chrono::milliseconds(10)))
-      octave_quit();
-  } catch (...) {
-    jb.cut = 0;
-    while (workers && !rested(std::chrono::milliseconds(10))) {
-    }
-    throw;
-  }
+  auto loop = [&jb](bool interpreter) {
+    const options *outer_options = options_now;
+    read_runs *outer_runs = runs_now;
+    struct restore {
+      const options *o;
+      read_runs *r;
+      ~restore()
+      {
+        options_now = o;
+        runs_now = r;
+      }
+    } restore{outer_options, outer_runs};
+    options_now = jb.o;
+    runs_now = jb.runs;
+    call_scope scope(jb.text_bytes);
+    known_names names(jb.text_bytes);
+    for (size_t k; (k = jb.next++) < jb.slices.size();)
+      if (!jb.apart || jb.slices[k].again)
+        convert_slice(jb, k, interpreter);
+  };
+  on_threads(threads, loop, [&jb] { jb.cut = 0; });
 }
 
 // Whether the elements of slices a and b are alike as the joining rules
@@ -362,9 +408,86 @@ bool alike_elements(const slice &a, const slice &b)
   return std::equal(p.begin(), p.end(), q.begin(), q.end(), [](const char *u, const char *v) { return !strcmp(u, v); });
 }
 
-// The slices' boundaries: the first tokens of its elements, each slice of
-// two elements at least. For the tests, two or three elements each;
-// else as many slices as `wanted`, of about as many tokens each.
+// Issues the slices' warnings and notices in their order, those of slices
+// before `last` and of `last` itself.
+void issue(const job &jb, size_t last)
+{
+  for (size_t k = 0; k <= last && k < jb.slices.size(); ++k) {
+    for (const part_said &m : jb.slices[k].part.said)
+      if (m.notice)
+        print_notice(m.text.c_str());
+      else
+        warn(m.text.c_str());
+    duplicates += jb.slices[k].duplicates;
+  }
+}
+
+// What became of the round: the slices made, one that needs the
+// interpreter or text that is not plain JSON (the first of those in
+// order), which the one thread converts again; the first failure in order,
+// raised after the messages before it.
+enum round_end { all_made, with_interpreter, not_plain_text };
+
+round_end outcome(job &jb)
+{
+  size_t k = 0;
+  while (k < jb.slices.size() && jb.slices[k].outcome == slice::made)
+    ++k;
+  if (k == jb.slices.size())
+    return all_made;
+  const slice &s = jb.slices[k];
+  if (s.outcome == slice::needs_interpreter)
+    return with_interpreter;
+  if (s.outcome == slice::not_plain)
+    return not_plain_text;
+  issue(jb, k);
+  switch (s.outcome) {
+    case slice::failed: fail(s.error.c_str());
+    case slice::strict_fault: throw not_a_json_number();
+    default: throw std::bad_alloc();
+  }
+}
+
+// The value of the array from its slices, all made: stacked as they are
+// where all were joined alike, or all left apart; else those joined are
+// converted again element by element first. False where the one thread
+// must convert the array, nothing issued.
+bool joined_value(job &jb, int threads, round_end *end, val *mx)
+{
+  bool apart = true, joined = true;
+  for (slice &s : jb.slices) {
+    apart &= s.how.by == joined_as::apart;
+    joined &= s.how.by != joined_as::apart && alike_elements(jb.slices[0], s);
+  }
+  // Joined numbers stack along their first dimension, but for elements of
+  // more than three.
+  if (joined && jb.slices[0].how.k != k_struct && jb.slices[0].how.dims.size() > 3) {
+    *end = with_interpreter;
+    return false;
+  }
+  if (!apart && !joined) {
+    for (slice &s : jb.slices)
+      s.again = s.how.by != joined_as::apart;
+    jb.apart = true;
+    jb.cut = SIZE_MAX;
+    round_of(jb, threads);
+    if ((*end = outcome(jb)) != all_made)
+      return false;
+  }
+  issue(jb, jb.slices.size());
+  if (jb.array)
+    tokens_done(jb.array, true);
+  std::vector<val> parts;
+  parts.reserve(jb.slices.size());
+  for (slice &s : jb.slices)
+    parts.push_back(std::move(s.value));
+  *mx = stacked(parts.data(), parts.size());
+  return true;
+}
+
+// The first tokens of the slices' elements, each slice of two elements at
+// least: for the tests, two or three elements each; else as many slices
+// as `wanted`, of about as many tokens each.
 std::vector<int> boundaries(const jsmntok_t *tok, int s, int end, int parent, int wanted)
 {
   std::vector<int> firsts;
@@ -396,39 +519,30 @@ std::vector<int> boundaries(const jsmntok_t *tok, int s, int end, int parent, in
   return firsts;
 }
 
-// Issues the slices' warnings and notices in their order, those of slices
-// before `last` and of `last` itself.
-void issue(const job &jb, size_t last)
+// The separators of the elements of the array that the text's first value
+// is, from the chunks' marks: the opening bracket, then commas, so that
+// each slice between two, and the last one up to the closing bracket, has
+// two elements at least.
+std::vector<size_t> separators(size_t open, size_t close, const std::vector<chunk_marks> &marks)
 {
-  for (size_t k = 0; k <= last && k < jb.slices.size(); ++k) {
-    for (const part_said &m : jb.slices[k].part.said)
-      if (m.notice)
-        print_notice(m.text.c_str());
-      else
-        warn(m.text.c_str());
-    duplicates += jb.slices[k].duplicates;
+  std::vector<size_t> at{open};
+  // The first comma after the last separator, which must come before the
+  // next one for the slice between them to hold two elements.
+  size_t inside = marks[0].comma[0];
+  for (size_t k = 1; k < marks.size(); ++k) {
+    size_t c = marks[k].comma[0];
+    if (c >= close)
+      continue;
+    if (inside < c) {
+      at.push_back(c);
+      inside = marks[k].comma[1];
+    } else {
+      inside = std::min(inside, c);
+    }
   }
-}
-
-// The first slice, in order, that was not made, or none; raises its
-// failure where it failed.
-bool failure(job &jb, size_t *at)
-{
-  size_t k = 0;
-  while (k < jb.slices.size() && jb.slices[k].outcome == slice::made)
-    ++k;
-  if (k == jb.slices.size())
-    return false;
-  *at = k;
-  const slice &s = jb.slices[k];
-  if (s.outcome == slice::needs_interpreter)
-    return true;
-  issue(jb, k);
-  switch (s.outcome) {
-    case slice::failed: fail(s.error.c_str());
-    case slice::strict_fault: throw not_a_json_number();
-    default: throw std::bad_alloc();
-  }
+  if (at.size() > 1 && inside >= close)
+    at.pop_back();
+  return at;
 }
 
 }  // namespace
@@ -483,16 +597,7 @@ int split_convert(char *js, jsmntok_t *tok, val *mx)
   const split_plan &plan = *split_now;
   jsmntok_t *all = tok - plan.array;
   tok->type = JSMN_ARRAY;
-  std::vector<int> firsts =
-      boundaries(all, plan.array, plan.end, plan.parent, plan.threads * slices_per_thread);
-  auto one_thread = [&](job &jb) {
-    for (slice &s : jb.slices)
-      release(s.value);
-    if (js != plan.pristine)
-      memcpy(js + place(all[plan.array + 1]), plan.pristine + place(all[plan.array + 1]),
-             plan.text_end - place(all[plan.array + 1]));
-    return array_at(js, tok, tok + 1, mx, nullptr);
-  };
+  std::vector<int> firsts = boundaries(all, plan.array, plan.end, plan.parent, plan.threads * slices_per_thread);
   if (firsts.size() < 2)
     return array_at(js, tok, tok + 1, mx, nullptr);
 
@@ -514,34 +619,86 @@ int split_convert(char *js, jsmntok_t *tok, val *mx)
   }
   int threads = std::min<int>(plan.threads, jb.slices.size());
   round_of(jb, threads);
-  size_t at;
-  if (failure(jb, &at))
-    return one_thread(jb);
-
-  // Stacked as they are where all were joined alike, or all left apart;
-  // else those joined are converted again, element by element.
-  bool apart = true, joined = true;
-  for (slice &s : jb.slices) {
-    apart &= s.how.by == joined_as::apart;
-    joined &= s.how.by != joined_as::apart && alike_elements(jb.slices[0], s);
-  }
-  if (joined && jb.slices[0].how.k != k_struct && jb.slices[0].how.dims.size() > 3)
-    return one_thread(jb);
-  if (!apart && !joined) {
-    for (slice &s : jb.slices)
-      s.again = s.how.by != joined_as::apart;
-    jb.apart = true;
-    jb.cut = SIZE_MAX;
-    round_of(jb, threads);
-    if (failure(jb, &at))
-      return one_thread(jb);
-  }
-  issue(jb, jb.slices.size());
-  tokens_done(tok, true);
-  std::vector<val> parts;
-  parts.reserve(jb.slices.size());
+  round_end end = outcome(jb);
+  if (end == all_made && joined_value(jb, threads, &end, mx))
+    return plan.end - plan.array;
+  // The one thread, from the text as it was.
   for (slice &s : jb.slices)
-    parts.push_back(std::move(s.value));
-  *mx = stacked(parts.data(), parts.size());
-  return plan.end - plan.array;
+    release(s.value);
+  size_t from = place(all[plan.array + 1]);
+  if (js != plan.pristine)
+    memcpy(js + from, plan.pristine + from, plan.text_end - from);
+  return array_at(js, tok, tok + 1, mx, nullptr);
+}
+
+int split_text(const char *js, size_t jslen, int threads, val *out)
+{
+  // An array, and blanks alone around it.
+  size_t open = 0, close = jslen;
+  while (open < jslen && is_blank(js[open]))
+    ++open;
+  while (close > open && is_blank(js[close - 1]))
+    --close;
+  if (open + 1 >= close || js[open] != '[' || js[--close] != ']' || (close - open < least_bytes && !split_all))
+    return 0;
+
+  // The chunks, none starting after a backslash, read for the quotes and
+  // the depth that they leave; then, each where it starts inside a string
+  // or not and at what depth, for the commas between the array's elements.
+  // For the tests, chunks of a few bytes, for as many slices as the
+  // elements allow.
+  size_t count = split_all ? (close - open) / 16 + 1 : std::min<size_t>(threads * slices_per_thread, (close - open) / 64 + 1);
+  std::vector<size_t> from(count + 1);
+  for (size_t k = 0; k <= count; ++k) {
+    size_t at = k == count ? jslen : open + (close - open) * k / count;
+    while (k < count && at > open && at < jslen && js[at - 1] == '\\')
+      ++at;
+    from[k] = std::max(at, k ? from[k - 1] : open);
+  }
+  std::vector<chunk_summary> summaries(count);
+  in_turns(threads, count, [&](size_t k) { summaries[k] = scan_chunk(js, from[k], from[k + 1]); });
+  std::vector<char> in_string(count);
+  std::vector<long> depth(count);
+  bool in = false;
+  long d = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const chunk_summary &c = summaries[k];
+    if (c.nul || d + (in ? c.in_lowest : c.out_lowest) < 0)
+      return 0;
+    in_string[k] = in;
+    depth[k] = d;
+    d += in ? c.in_change : c.out_change;
+    in ^= c.odd_quotes;
+  }
+  if (in || d != 0)
+    return 0;
+  std::vector<chunk_marks> marks(count);
+  in_turns(threads, count, [&](size_t k) { marks[k] = scan_marks(js, from[k], from[k + 1], in_string[k], depth[k], 1); });
+  // The array closes at its last bracket, and nowhere before.
+  size_t k = 0;
+  while (k < count && marks[k].close == SIZE_MAX)
+    ++k;
+  if (k == count || marks[k].close != close)
+    return 0;
+  std::vector<size_t> at = separators(open, close, marks);
+  if (at.size() < 2)
+    return 0;
+
+  split_copy copy(jslen);
+  job jb;
+  jb.js = copy.text;
+  jb.pristine = js;
+  jb.o = options_now;
+  jb.text_bytes = (close - open) / threads;
+  jb.slices.resize(at.size());
+  for (size_t k = 0; k < at.size(); ++k) {
+    jb.slices[k].begin = at[k] + 1;
+    jb.slices[k].stop = k + 1 < at.size() ? at[k + 1] : close;
+  }
+  threads = std::min<int>(threads, jb.slices.size());
+  round_of(jb, threads);
+  round_end end = outcome(jb);
+  if (end == all_made && joined_value(jb, threads, &end, out))
+    return 1;
+  return end == not_plain_text ? 0 : -1;
 }

@@ -153,15 +153,25 @@ __attribute__((target("pclmul"))) inline uint64_t prefix_parity_clmul(uint64_t x
 #endif
 
 typedef void (*scanner)(scan_state *, const char *, size_t);
+typedef chunk_summary (*summarizer)(const char *, size_t, size_t);
+typedef chunk_marks (*marker)(const char *, size_t, size_t, bool, long, long);
 void scan_portable(scan_state *s, const char *js, size_t len);
+chunk_summary summary_portable(const char *js, size_t begin, size_t end);
+chunk_marks marks_portable(const char *js, size_t begin, size_t end, bool in_string, long depth, long want);
 #ifdef SCAN_X86
 void scan_avx2(scan_state *s, const char *js, size_t len);
 void scan_sse2(scan_state *s, const char *js, size_t len);
+chunk_summary summary_avx2(const char *js, size_t begin, size_t end);
+chunk_summary summary_sse2(const char *js, size_t begin, size_t end);
+chunk_marks marks_avx2(const char *js, size_t begin, size_t end, bool in_string, long depth, long want);
+chunk_marks marks_sse2(const char *js, size_t begin, size_t end, bool in_string, long depth, long want);
 #endif
 
 struct way {
   const char *name;
   scanner scan;
+  summarizer summary;
+  marker marks;
 };
 
 // The fastest way the processor has, or the slower one that VARKEL_SCAN
@@ -170,10 +180,10 @@ way chosen_way()
 {
   way ways[] = {
 #ifdef SCAN_X86
-      {"avx2", scan_avx2},
-      {"sse2", scan_sse2},
+      {"avx2", scan_avx2, summary_avx2, marks_avx2},
+      {"sse2", scan_sse2, summary_sse2, marks_sse2},
 #endif
-      {"portable", scan_portable},
+      {"portable", scan_portable, summary_portable, marks_portable},
   };
   size_t first = 0;
 #ifdef SCAN_X86
@@ -362,6 +372,103 @@ inline void scan_blocks_by(scan_state *s, const char *js, size_t len)
   s->blocks = s->blocks * 2 < scan_blocks ? s->blocks * 2 : scan_blocks;
 }
 
+// The blocks of js[begin, end), each classified by `classify`, handed to
+// `each` with the bits of the bytes that are the text's (the last block
+// made whole with blanks) and the unescaped quotes, the chunk starting
+// after no backslash; `each` returns false to stop.
+template <void (*classify)(const char *, block_bits *), typename F>
+inline void for_blocks(const char *js, size_t begin, size_t end, F each)
+{
+  uint64_t carry = 0;
+  block_bits b;
+  auto one = [&](size_t base, uint64_t valid) SCAN_INLINE {
+    uint64_t escaped = carry;
+    carry = 0;
+    if (b.backslash) {
+      carry = escaped;
+      escaped = escaped_bytes(b.backslash & valid, &carry);
+    }
+    return each(base, valid, b, b.quote & ~escaped & valid);
+  };
+  size_t base = begin;
+  for (; end - base >= 64; base += 64) {
+    classify(js + base, &b);
+    if (!one(base, ~0ULL))
+      return;
+  }
+  if (base < end) {
+    char pad[64];
+    std::memset(pad, ' ', sizeof pad);
+    std::memcpy(pad, js + base, end - base);
+    classify(pad, &b);
+    one(base, ~0ULL >> (64 - (end - base)));
+  }
+}
+
+// The depth that the bracket c adds: 1, -1 or 0.
+inline int bracket(char c)
+{
+  return c == '[' || c == '{' ? 1 : c == ']' || c == '}' ? -1 : 0;
+}
+
+template <void (*classify)(const char *, block_bits *), int (*count)(uint64_t), uint64_t (*parity)(uint64_t)>
+inline chunk_summary summary_by(const char *js, size_t begin, size_t end)
+{
+  chunk_summary c{false, 0, 0, 0, 0, false};
+  uint64_t in_string = 0;
+  for_blocks<classify>(js, begin, end, [&](size_t base, uint64_t valid, const block_bits &b, uint64_t quotes) SCAN_INLINE {
+    uint64_t in = parity(quotes) ^ in_string;
+    in_string = 0 - (in >> 63);
+    c.odd_quotes ^= count(quotes) & 1;
+    for (uint64_t ctl = b.control & ~b.blank & valid; ctl; ctl &= ctl - 1)
+      c.nul |= js[base + lowest(ctl)] == '\0';
+    for (uint64_t ops = b.op & valid; ops; ops &= ops - 1) {
+      int i = lowest(ops);
+      int w = bracket(js[base + i]);
+      if (!w)
+        continue;
+      if (in >> i & 1) {
+        c.in_change += w;
+        c.in_lowest = c.in_change < c.in_lowest ? c.in_change : c.in_lowest;
+      } else {
+        c.out_change += w;
+        c.out_lowest = c.out_change < c.out_lowest ? c.out_change : c.out_lowest;
+      }
+    }
+    return true;
+  });
+  return c;
+}
+
+template <void (*classify)(const char *, block_bits *), uint64_t (*parity)(uint64_t)>
+inline chunk_marks marks_by(const char *js, size_t begin, size_t end, bool in_string, long depth, long want)
+{
+  chunk_marks m{{SIZE_MAX, SIZE_MAX}, SIZE_MAX};
+  uint64_t carry = in_string ? ~0ULL : 0;
+  int commas = 0;
+  for_blocks<classify>(js, begin, end, [&](size_t base, uint64_t valid, const block_bits &b, uint64_t quotes) SCAN_INLINE {
+    uint64_t in = parity(quotes) ^ carry;
+    carry = 0 - (in >> 63);
+    for (uint64_t ops = b.op & ~in & valid; ops; ops &= ops - 1) {
+      size_t at = base + lowest(ops);
+      char c = js[at];
+      if (c == ',') {
+        if (depth == want && commas < 2)
+          m.comma[commas++] = at;
+        continue;
+      }
+      int w = bracket(c);
+      if (w < 0 && depth == want) {
+        m.close = at;
+        return false;
+      }
+      depth += w;
+    }
+    return true;
+  });
+  return m;
+}
+
 inline int count_portable(uint64_t x)
 {
   x = x - ((x >> 1) & 0x5555555555555555ULL);
@@ -385,6 +492,29 @@ SCAN_FLATTEN void scan_sse2(scan_state *s, const char *js, size_t len)
 {
   scan_blocks_by<classify_sse2, count_portable, prefix_parity>(s, js, len);
 }
+
+__attribute__((target("avx2,popcnt,bmi,pclmul"), flatten)) chunk_summary summary_avx2(const char *js, size_t begin,
+                                                                                    size_t end)
+{
+  return summary_by<classify_avx2, count_popcnt, prefix_parity_clmul>(js, begin, end);
+}
+
+SCAN_FLATTEN chunk_summary summary_sse2(const char *js, size_t begin, size_t end)
+{
+  return summary_by<classify_sse2, count_portable, prefix_parity>(js, begin, end);
+}
+
+__attribute__((target("avx2,popcnt,bmi,pclmul"), flatten)) chunk_marks marks_avx2(const char *js, size_t begin,
+                                                                                size_t end, bool in_string,
+                                                                                long depth, long want)
+{
+  return marks_by<classify_avx2, prefix_parity_clmul>(js, begin, end, in_string, depth, want);
+}
+
+SCAN_FLATTEN chunk_marks marks_sse2(const char *js, size_t begin, size_t end, bool in_string, long depth, long want)
+{
+  return marks_by<classify_sse2, prefix_parity>(js, begin, end, in_string, depth, want);
+}
 #endif
 
 SCAN_FLATTEN void scan_portable(scan_state *s, const char *js, size_t len)
@@ -392,11 +522,32 @@ SCAN_FLATTEN void scan_portable(scan_state *s, const char *js, size_t len)
   scan_blocks_by<classify_portable, count_portable, prefix_parity>(s, js, len);
 }
 
+SCAN_FLATTEN chunk_summary summary_portable(const char *js, size_t begin, size_t end)
+{
+  return summary_by<classify_portable, count_portable, prefix_parity>(js, begin, end);
+}
+
+SCAN_FLATTEN chunk_marks marks_portable(const char *js, size_t begin, size_t end, bool in_string, long depth,
+                                        long want)
+{
+  return marks_by<classify_portable, prefix_parity>(js, begin, end, in_string, depth, want);
+}
+
 }  // namespace
 
 const char *scan_kind()
 {
   return the_way.name;
+}
+
+chunk_summary scan_chunk(const char *js, size_t begin, size_t end)
+{
+  return the_way.summary(js, begin, end);
+}
+
+chunk_marks scan_marks(const char *js, size_t begin, size_t end, bool in_string, long depth, long want)
+{
+  return the_way.marks(js, begin, end, in_string, depth, want);
 }
 
 namespace {

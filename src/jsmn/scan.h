@@ -50,6 +50,29 @@ struct scan_state {
 int scan_parse(scan_state *s, jsmn_parser *parser, const char *js, size_t len, jsmntok_t *tokens,
                unsigned int num_tokens);
 
+// What the split of a large array among threads reads of a chunk of its
+// text, js[begin, end), where begin follows no backslash: whether it holds
+// an odd number of quotes that no backslash escapes, and by how much its
+// brackets change the nesting depth, and how low they take it, counted
+// where the chunk starts outside a string and where it starts inside one;
+// whether it holds a NUL.
+struct chunk_summary {
+  bool odd_quotes;
+  long out_change, out_lowest, in_change, in_lowest;
+  bool nul;
+};
+chunk_summary scan_chunk(const char *js, size_t begin, size_t end);
+
+// Where, in such a chunk that starts inside a string or not at nesting
+// depth `depth`, outside strings, the first two commas at depth `want`
+// are, and the first bracket that closes depth `want`; SIZE_MAX for what it
+// does not hold. The commas are those before that bracket.
+struct chunk_marks {
+  size_t comma[2];
+  size_t close;
+};
+chunk_marks scan_marks(const char *js, size_t begin, size_t end, bool in_string, long depth, long want);
+
 // Which way the scan reads the text: "avx2", "sse2" or "portable", the
 // fastest the processor has, unless the environment variable VARKEL_SCAN
 // names a slower one.
