@@ -423,6 +423,25 @@ int decode_elements(const char *pristine, char *text, size_t begin, size_t end, 
   read_runs runs(&t, &none, end - begin);
   jsmn_parser parser;
   start_parser(&parser, &t, &runs);
+  // Elements that are numbers alone, or booleans, are read whole, as the
+  // one thread reads their array, with the separator after them taken for
+  // its closing bracket.
+  size_t first = begin;
+  while (first < end && (text[first] == ' ' || text[first] == '\n' || text[first] == '\r' || text[first] == '\t'))
+    ++first;
+  char c = text[first];
+  if (!apart && ((c >= '0' && c <= '9') || c == '-' || c == 't' || c == 'f' || c == 'n')) {
+    text[end] = ']';
+    int count;
+    bool logical;
+    long close = read_run(text, end + 1, begin - 1, &runs.runs, &count, &logical, interrupt_point);
+    text[end] = pristine[end];
+    if (close == static_cast<long>(end)) {
+      t.tok[0] = {logical ? logical_run : number_run, 0, static_cast<int>(end) + 1, count, -1};
+      array_at(text, t.tok, t.tok + 1, out, how);
+      return count;
+    }
+  }
   // Inside the array, after an opening bracket or a comma.
   t.tok[0] = {JSMN_ARRAY, static_cast<int>(begin) - 1, -1, 0, -1};
   t.open[0] = 0;
