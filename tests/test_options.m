@@ -54,8 +54,8 @@
 %!   {'1', 1},                             ['Option name expected in argument 2: ' pairs]
 %!   {'1', 'Strict', true, {}},            ['Option name expected in argument 4: ' pairs]
 %!   {'1', ['ab'; 'cd'], true},            ['Option name expected in argument 2: ' pairs]
-%!   {'1', 'Foo', true},                   'Unknown option "Foo"; the options are "Unicode", "Strict" and "Lines".'
-%!   {'1', 'Stric', true},                 'Unknown option "Stric"; the options are "Unicode", "Strict" and "Lines".'
+%!   {'1', 'Foo', true},                   'Unknown option "Foo"; the options are "Unicode", "Strict", "Lines" and "Threads".'
+%!   {'1', 'Stric', true},                 'Unknown option "Stric"; the options are "Unicode", "Strict", "Lines" and "Threads".'
 %!   {'1', 'Strict'},                      'Option "Strict" has no value: options come as pairs such as "Strict", true.'
 %!   {'', 'lines'},                        'Option "Lines" has no value: options come as pairs such as "Lines", true.'
 %!   {'1', 'Unicode', 'yes'},              'Option "Unicode" must be true or false.'
@@ -63,6 +63,13 @@
 %!   {'1', 'Unicode', [true true]},        'Option "Unicode" must be true or false.'
 %!   {'1', 'Unicode', 1i},                 'Option "Unicode" must be true or false.'
 %!   {'1', 'Unicode', []},                 'Option "Unicode" must be true or false.'
+%!   {'1', 'threads'},                     'Option "Threads" has no value: options come as pairs such as "Threads", 4.'
+%!   {'1', 'Threads', 0},                  'Option "Threads" must be a whole number from 1 to 64.'
+%!   {'1', 'Threads', 65},                 'Option "Threads" must be a whole number from 1 to 64.'
+%!   {'1', 'Threads', 2.5},                'Option "Threads" must be a whole number from 1 to 64.'
+%!   {'1', 'Threads', '4'},                'Option "Threads" must be a whole number from 1 to 64.'
+%!   {'1', 'Threads', [2 4]},              'Option "Threads" must be a whole number from 1 to 64.'
+%!   {'1', 'Threads', NaN},                'Option "Threads" must be a whole number from 1 to 64.'
 %!   {'', 'Strict', true},                 'Empty JSON.'
 %! };
 %! for k = 1:rows(cases)

@@ -62,7 +62,7 @@ options read_options(int n, const val *args)
                "\"; the options are \"Unicode\", \"Strict\", \"Lines\" and \"Threads\".");
     if (i + 1 == n)
       bad_list(std::string("Option \"") + opt->name + "\" has no value: options come as pairs such as \"" +
-               opt->name + "\", true.");
+               opt->name + (opt->flag ? "\", true." : "\", 4."));
     if (!opt->flag) {
       if (!count_value(args[i + 1], 1, max_threads, &o.threads))
         bad_list("Option \"Threads\" must be a whole number from 1 to " + std::to_string(max_threads) + ".");

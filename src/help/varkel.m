@@ -3,11 +3,13 @@
 % @deftypefnx {} {@var{v} =} varkel (@dots{}, "Unicode", @var{tf})
 % @deftypefnx {} {@var{v} =} varkel (@dots{}, "Strict", @var{tf})
 % @deftypefnx {} {@var{v} =} varkel (@dots{}, "Lines", @var{tf})
+% @deftypefnx {} {@var{v} =} varkel (@dots{}, "Threads", @var{n})
 % Convert the JSON text @var{text} into an Octave value @var{v}.
 %
 % @var{text} is a character row, or a column such as
 % @code{fread (fid, "*char")} gives.  Options follow as name/value pairs,
-% names in any case, values true or false (default false):
+% names in any case, values true or false (default false) but for
+% "Threads":
 %
 % @table @asis
 % @item "Unicode"
@@ -24,6 +26,13 @@
 % Every value of the text (a JSON Lines log), decoded as the elements of one
 % array: a log of like records gives a struct array.  With "Strict", one
 % value a line.
+% @item "Threads"
+% How many threads convert a large array (the text's, or the one holding
+% most of it one level down), 1 to 64; the value is the same at every
+% count.  The default is the environment variable @env{VARKEL_THREADS},
+% read when the module loads, or else one thread under 8 MB and
+% min (8, CPUs, MB / 4) above.  The MEX module reads the option and
+% always uses one thread.
 % @end table
 %
 % @multitable @columnfractions 0.45 0.55
@@ -60,9 +69,10 @@
 % one struct array; numbers are rounded correctly, @code{1e400} is Inf.
 %
 % Errors carry the prefix @code{varkel: }.  Besides the option errors, such
-% as @code{Unknown option "Foo"; the options are "Unicode", "Strict" and
-% "Lines".}, @code{Option "Strict" has no value: options come as pairs such
-% as "Strict", true.}, @code{Option "Strict" must be true or false.} and
+% as @code{Unknown option "Foo"; the options are "Unicode", "Strict",
+% "Lines" and "Threads".}, @code{Option "Strict" has no value: options come
+% as pairs such as "Strict", true.}, @code{Option "Strict" must be true or
+% false.}, @code{Option "Threads" must be a whole number from 1 to 64.} and
 % @code{Option name expected in argument 2: options come as pairs such as
 % "Strict", true.}, they are: @code{Not enough input arguments.};
 % @code{Input must be a string.} (also for a char matrix of several rows and
