@@ -24,12 +24,16 @@ COUNT ?= 100000
 SEED ?=
 
 .PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders bench-steady bench-floor diff-long dist \
-  test-package clean sanitize test-sanitize fuzz soak big fuzz-cov fuzz-replay
+  test-package clean sanitize test-sanitize tsan test-tsan fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a folder of their own; scripts/sanitized.sh runs the interpreter with
 # their runtimes preloaded.
 SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+# The Octave-native function again with ThreadSanitizer, for the threads
+# that convert the parts of a text; the MEX module has none. Its folder's
+# mex/ is that of build/, for varkel_reference and the suite's MEX run.
+TSANFLAGS := -fsanitize=thread -g -O1
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
 JOBS ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
@@ -61,6 +65,7 @@ $(eval $(call module,build/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_R
 $(eval $(call module,build/sanitize/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS) $(SANFLAGS),,$(SANFLAGS)))
 $(eval $(call module,build/sanitize/mex/varkel.mex,$(VARKEL_MEX_SRC),$(SANFLAGS),--mex,$(SANFLAGS)))
 $(eval $(call module,build/sanitize/mex/varkel_reference.mex,$(VARKEL_MEX_SRC),-DVARKEL_REFERENCE $(SANFLAGS),--mex,$(SANFLAGS)))
+$(eval $(call module,build/tsan/varkel.oct,$(VARKEL_OCT_SRC),$(VARKEL_OCT_FLAGS) $(TSANFLAGS),,$(TSANFLAGS)))
 
 build/varkel.cc-tst build/sanitize/varkel.cc-tst: $(VARKEL_OCT_ENTRY)
 	@mkdir -p $(@D)
@@ -76,6 +81,12 @@ build/doc.info build/mex/doc.info build/sanitize/doc.info build/sanitize/mex/doc
 	$(varkel_info)
 
 sanitize: $(call MODULES,build/sanitize)
+
+tsan: build/tsan/varkel.oct
+
+build/tsan/mex:
+	@mkdir -p $(@D)
+	ln -sfn ../mex $@
 
 demo: deps
 	@$(MAKE) --no-print-directory all
@@ -95,6 +106,20 @@ test: deps
 test-sanitize: deps
 	@$(MAKE) --no-print-directory sanitize
 	@scripts/sanitized.sh $(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build/sanitize'))"
+
+# The decoding tests (all but those of the help, of Ctrl-C in a child
+# interpreter and of the tokenizer's own programs), then the documents of
+# data/real/, each against its decode on one thread, with every text that
+# allows it split into slices of two or three elements among 4 threads.
+TSAN_RUN = VARKEL_THREADS=4 VARKEL_SPLIT_ALL=1 scripts/sanitized.sh --thread $(RUN) --eval \
+  "$(call USE,build/tsan) addpath('$(CURDIR)/tests');
+test-tsan: deps
+	@$(MAKE) --no-print-directory tsan build/tsan/mex build/mex/varkel.mex build/mex/varkel_reference.mex
+	@$(TSAN_RUN) exit(run_tests('$(CURDIR)/build/tsan', 'test_[!hit]*.m'))"
+	@$(TSAN_RUN) failed = 0; for f = real_documents(), \
+	  msg = decode_difference(fileread(f{1}), 'varkel', 'varkel', {}, {'Threads', 1}); \
+	  if ~isempty(msg), printf('%s: %s\n', f{1}, regexprep(msg, '\n  text: .*', '')); failed = 1; end, end; \
+	  printf('%d documents\n', numel(real_documents())); exit(failed)"
 
 # Time-bounded: SECONDS of decoding in WORKERS interpreters, then the
 # minimizing of whatever failed.
@@ -123,11 +148,14 @@ soak: deps
 # A document of BIG_MB megabytes, decoded by varkel and by jsondecode, each
 # in an interpreter of its own. BIG_LIMIT_MB, when set, bounds the
 # interpreters' address space, to see what running out of memory gives.
+# The document comes from bench/common/big_document.m, which make
+# bench-threads times too.
 big: deps
 	@$(MAKE) --no-print-directory all
 	@for decoder in varkel jsondecode; do \
 	  ($(if $(BIG_LIMIT_MB),ulimit -v $$(( $(BIG_LIMIT_MB) * 1024 )) &&) \
-	   $(RUN) --eval "$(call USE,build) decoder = '$$decoder'; run('$(CURDIR)/fuzz/big.m')") || exit 1; \
+	   $(RUN) --eval "$(call USE,build) addpath('$(CURDIR)/bench/common'); decoder = '$$decoder'; \
+	     run('$(CURDIR)/fuzz/big.m')") || exit 1; \
 	done
 
 # The package that `pkg install` takes: the layout that Octave's package

@@ -5,8 +5,8 @@
 ## jsondecode; default varkel) and prints the time, the peak resident memory
 ## (VmHWM) and the outcome: a value, or an error that says what ran out. For
 ## varkel, then a text one byte longer than the length bound. Run with
-## `make big` (build/ on the path), which runs each decoder in an
-## interpreter of its own.
+## `make big` (build/ and bench/common/, for big_document, on the path),
+## which runs each decoder in an interpreter of its own.
 
 1;
 function kb = status_kb(field)
@@ -21,15 +21,7 @@ mb = str2double(getenv('BIG_MB'));
 if isnan(mb)
   mb = 160;
 end
-record = '{"id":%d,"name":"item%d","score":%.15g,"ok":true,"tags":["a","b"],"pos":[%.15g,%.15g]},';
-## records of ids spread over the range, to size the text
-n = 1e6;
-ids = round(linspace(1, n, 1000));
-n = ceil(mb * 2^20 / (numel(sprintf(record, [ids; ids; ids * 0.37; ids / (n + 1); 1 - ids / (n + 1)])) / 1000));
-ids = 1:n;
-text = sprintf(record, [ids; ids; ids * 0.37; ids / (n + 1); 1 - ids / (n + 1)]);
-text = ['[' text(1:end - 1) ']'];
-clear ids
+[text, n] = big_document(mb);
 printf('%s: document of %.1f MB, %d records; resident before decoding %.0f MB\n', ...
        decoder, numel(text) / 2^20, n, status_kb('VmRSS') / 1024);
 fflush(stdout);

@@ -10,8 +10,9 @@ then starts another decode and gets SIGINT a third of the way through it.
 Prints one line: how long the finished decode took, how long the interrupt
 took to bring the prompt back (the values built so far are released first),
 the resident memory after the finished decode and after the interrupted one
-(MB), and whether the interrupted decode left a value; exits 1 when the
-child did not come back within 10 s. With "numbers", the text is one array
+(MB), whether the interrupted decode left a value, and whether, after
+`clear varkel`, a decode of the text gives as many elements as the finished
+one; exits 1 when the child did not come back within 10 s. With "numbers", the text is one array
 of numbers with 6 decimals instead, which the module reads in runs.
 
 With "call", the decode is of a number that only str2double reads, with
@@ -93,7 +94,7 @@ def main():
         send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
     # The second of two finished decodes sets the time: the first is slower,
     # as it gets its memory from the system.
-    send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; clear v;")
+    send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; count = numel(v); clear v;")
     done_kb, _ = ask('DONE', rss, 300)
     if done_kb is None:
         print('interrupt: no finished decode within 300 s:', out[-500:].decode('latin-1'))
@@ -109,11 +110,14 @@ def main():
         print('interrupt: the prompt did not come back within 10 s')
         return 1
     value, _ = ask('VALUE', "exist('v', 'var')", 10)
+    send('clear varkel;')
+    again, _ = ask('AGAIN', "numel(varkel(t)) == count", 300)
     send('exit')
     child.wait(timeout=30)
     print('interrupt: decode %.3f s, prompt back %.3f s after the interrupt; resident %.0f MB '
-          'after a finished decode, %.0f MB after the interrupted one; value left %d'
-          % (took, back - signal_at, done_kb / 1024, back_kb / 1024, value))
+          'after a finished decode, %.0f MB after the interrupted one; value left %d; '
+          'whole again after clear varkel %d'
+          % (took, back - signal_at, done_kb / 1024, back_kb / 1024, value, again))
     return 0
 
 if __name__ == '__main__':

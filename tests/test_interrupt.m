@@ -1,12 +1,14 @@
 ## Ctrl-C stops a long decode of the Octave-native function: a child
-## interpreter gets SIGINT a third of the way through decoding a 30 MB text
-## of records, or a 100 MB array of numbers, which is read in runs between
-## the tokenizer's stops. Its prompt comes back well before the decode would
+## interpreter gets SIGINT a third of the way through decoding a text of
+## records, or an array of numbers, which is read in runs between the
+## tokenizer's stops; 30 MB on one thread, 100 MB on the threads that the
+## module chooses for it. Its prompt comes back well before the decode would
 ## have ended, with no value left and no more memory held than after a
-## finished decode. The prompt waits for the values built so far to be
-## released, which takes about a third of the time they took to build. The
-## MEX module can be interrupted only while it calls an interpreter
-## function, which the second test does.
+## finished decode, and after `clear varkel` the text decodes whole again.
+## The prompt waits for the values built so far to be released, which takes
+## about a third of the time they took to build. The MEX module can be
+## interrupted only while it calls an interpreter function, which the second
+## test does.
 
 %!test
 %! [folder, ~, ext] = fileparts(which('varkel'));
@@ -15,11 +17,12 @@
 %!   return;
 %! end
 %! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
-%! for text = {'30', '100 numbers'}
-%!   [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" %s', script, folder, text{1}));
+%! for run = {'VARKEL_THREADS=1', '30'; '', '100'; '', '100 numbers'}'
+%!   [status, out] = system(sprintf('env -u LD_PRELOAD %s python3 "%s" "%s" %s', run{1}, script, folder, run{2}));
 %!   assert(status == 0, '%s', out);
-%!   n = str2double(regexp(out, 'decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* value left (\d)', 'tokens', 'once'));
-%!   assert(numel(n) == 5 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0, '%s', out);
+%!   n = str2double(regexp(out, ['decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* ' ...
+%!                               'value left (\d); whole again after clear varkel (\d)'], 'tokens', 'once'));
+%!   assert(numel(n) == 6 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0 && n(6) == 1, '%s', out);
 %! end
 
 ## Ctrl-C while the module waits for an interpreter function that it called

@@ -1,10 +1,12 @@
 function peak_child(decoder, file, result)
   % One interpreter's share of peak_memory: reads FILE, then decodes it with
-  % DECODER (a function's name) and writes to the file RESULT the kB by
-  % which the process's peak resident memory during the decode passed its
-  % resident memory before it. The peak is reset to the resident memory
-  % right before the decode (Linux's /proc/self/clear_refs), so that neither
-  % the interpreter's start nor reading the file counts.
+  % DECODER (a function's name, or an anonymous function's text) and writes
+  % to the file RESULT the kB by which the process's peak resident memory
+  % during the decode passed its resident memory before it, and the kB by
+  % which its resident memory once the value is released still does. The
+  % peak is reset to the resident memory right before the decode (Linux's
+  % /proc/self/clear_refs), so that neither the interpreter's start nor
+  % reading the file counts.
   text = fileread(file);
   % Loading the modules and the code of their common paths is not decoding.
   fn = str2func(decoder);
@@ -16,8 +18,11 @@ function peak_child(decoder, file, result)
   end
   v = fn(text);
   kb = status_kb('VmHWM') - before;
+  clear v
+  settle_heap();
+  kept = status_kb('VmRSS') - before;
   f = fopen(result, 'w');
-  fprintf(f, '%d\n', kb);
+  fprintf(f, '%d %d\n', kb, kept);
   fclose(f);
 end
 
