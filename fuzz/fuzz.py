@@ -11,14 +11,17 @@ the module's own notices, and give the same outcome in the Octave-native
 function, the MEX module and varkel_reference; and so again under one set of
 options, chosen for each batch among the seven sets of "Unicode", "Strict"
 and "Lines", where a strict decode's verdict must also be Python's json
-module's (see fuzz_driver.m). Each distinct fault is saved under
+module's (see fuzz_driver.m). The workers take turns at 1, 2, 3 and 8
+threads, every array of more than three elements split into slices of two
+or three on more than one (VARKEL_SPLIT_ALL), so that each slice boundary
+meets every kind of text. Each distinct fault is saved under
 fuzz/crashes/, its file named with the options and the failing function it
 came with, minimized under them, and reported; the exit status is 1 when
 there was one. The slowest text of the campaign, and the one that a module
 took longest to decode, are kept whole under build/fuzz/, to time again.
 
     fuzz/fuzz.py --seconds 600 [--workers N] [--seed S]
-    fuzz/fuzz.py --replay FILE... [--failing F] [--options O]  # saved texts again, full report
+    fuzz/fuzz.py --replay FILE... [--failing F] [--options O] [--threads N]  # saved texts again, full report
 """
 
 import argparse
@@ -50,6 +53,18 @@ FAILING = ['str2double', 'cell2mat', 'permute']
 # besides none.
 OPTION_SETS = ['Unicode', 'Strict', 'Lines', 'Unicode,Strict', 'Unicode,Lines', 'Strict,Lines',
                'Unicode,Strict,Lines']
+# The thread counts that the workers decode at, in turns.
+THREADS = [1, 2, 3, 8]
+
+
+def threads_env(threads, env=None):
+    """The environment of an interpreter that decodes at THREADS threads."""
+    env = dict(env or os.environ)
+    env['VARKEL_THREADS'] = str(threads)
+    env.pop('VARKEL_SPLIT_ALL', None)
+    if threads > 1:
+        env['VARKEL_SPLIT_ALL'] = '1'
+    return env
 
 
 def command(batch, reference, failing, options, folder):
@@ -91,10 +106,11 @@ class Result:
         self.slowest_module = (0.0, -1)  # the same, the slower module's decode alone
 
 
-def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing='', options=''):
-    """Decodes INPUTS in one interpreter, with the interpreter function
-    FAILING failing if set, and again under OPTIONS if set; stops early at
-    a crash, a hang or DEADLINE (texts after the stop are not run)."""
+def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, failing='', options='', threads=1):
+    """Decodes INPUTS in one interpreter at THREADS threads, with the
+    interpreter function FAILING failing if set, and again under OPTIONS if
+    set; stops early at a crash, a hang or DEADLINE (texts after the stop
+    are not run)."""
     res = Result()
     with tempfile.TemporaryDirectory(prefix='varkel-fuzz-') as tmp:
         batch = os.path.join(tmp, 'batch.bin')
@@ -102,7 +118,7 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
         with open(os.path.join(tmp, 'stderr'), 'w+b') as err:
             proc = subprocess.Popen(command(batch, reference, failing, options, tmp), stdout=subprocess.PIPE,
                                     stderr=err, stdin=subprocess.DEVNULL,
-                                    start_new_session=True, env=env)
+                                    start_new_session=True, env=threads_env(threads, env))
             current, started = 0, time.monotonic()
             buf = b''
             killed = None
@@ -172,6 +188,7 @@ def run_batch(inputs, reference=True, timeout=20.0, deadline=None, env=None, fai
 
 def worker(wid, seed, deadline, batch_size, reference, timeout):
     g = gen.Generator(seed * 1000 + wid)
+    threads = THREADS[wid % len(THREADS)]
     count, faults, outcomes, option_outcomes = 0, [], collections.Counter(), collections.Counter()
     slowest = (0.0, b'')
     slowest_module = (0.0, b'')
@@ -181,7 +198,8 @@ def worker(wid, seed, deadline, batch_size, reference, timeout):
         options = g.r.choice(OPTION_SETS)
         i = 0
         while i < len(inputs) and time.time() < deadline:
-            res = run_batch(inputs[i:], reference, timeout, deadline, failing=failing, options=options)
+            res = run_batch(inputs[i:], reference, timeout, deadline, failing=failing, options=options,
+                            threads=threads)
             count += res.done
             outcomes.update(res.outcomes)
             option_outcomes.update(res.option_outcomes)
@@ -190,16 +208,16 @@ def worker(wid, seed, deadline, batch_size, reference, timeout):
             if res.slowest_module[0] > slowest_module[0]:
                 slowest_module = (res.slowest_module[0], inputs[i + res.slowest_module[1]])
             for k, sig, detail in res.faults:
-                faults.append((sig, failing, options, detail, inputs[i + k]))
+                faults.append((sig, failing, options, threads, detail, inputs[i + k]))
             i += res.done
     return count, faults, outcomes, option_outcomes, slowest, slowest_module
 
 
-def first_reproducing(cands, sig, failing, options, reference, timeout):
+def first_reproducing(cands, sig, failing, options, threads, reference, timeout):
     """Index of the first candidate that shows fault SIG, or None."""
     start = 0
     while start < len(cands):
-        res = run_batch(cands[start:], reference, timeout, failing=failing, options=options)
+        res = run_batch(cands[start:], reference, timeout, failing=failing, options=options, threads=threads)
         for k, s, _ in res.faults:
             if s == sig:
                 return start + k
@@ -209,7 +227,7 @@ def first_reproducing(cands, sig, failing, options, reference, timeout):
     return None
 
 
-def minimize(data, sig, failing, options, reference, timeout, budget):
+def minimize(data, sig, failing, options, threads, reference, timeout, budget):
     """Delta debugging over bytes: each round tests every chunk and every
     complement in one interpreter, keeping the first that still fails."""
     end = time.time() + budget
@@ -218,7 +236,7 @@ def minimize(data, sig, failing, options, reference, timeout, budget):
         size = -(-len(data) // n)
         chunks = [data[i:i + size] for i in range(0, len(data), size)]
         cands = chunks + [data[:i] + data[i + size:] for i in range(0, len(data), size)]
-        k = first_reproducing(cands, sig, failing, options, reference, timeout)
+        k = first_reproducing(cands, sig, failing, options, threads, reference, timeout)
         if k is None:
             if size == 1:
                 break
@@ -268,29 +286,31 @@ def campaign(args):
     # one saved and minimized text per fault, the shortest seen
     # A fault that came with options keeps them; one that shows without
     # them (a crash among them, when the process ended before it said in
-    # which decode) keeps those of its shortest text.
+    # which decode) keeps those of its shortest text, and so does a thread
+    # count.
     seen = {}
-    for sig, failing, options, detail, data in (f for r in results for f in r[1]):
-        first = seen.setdefault((sig, failing), [detail, data, options, 0])
-        first[3] += 1
+    for sig, failing, options, threads, detail, data in (f for r in results for f in r[1]):
+        first = seen.setdefault((sig, failing), [detail, data, options, threads, 0])
+        first[4] += 1
         if len(data) < len(first[1]):
-            first[:3] = detail, data, options
+            first[:4] = detail, data, options, threads
     if not seen:
         print('fuzz: no faults')
         return 0
     os.makedirs(CRASHES, exist_ok=True)
-    for (sig, failing), (detail, data, options, count) in seen.items():
-        name = '%s-%s-%s' % (slug(sig + (' ' + failing if failing else '')), options.replace(',', '-'),
-                             hashlib.sha1(data).hexdigest()[:10])
+    for (sig, failing), (detail, data, options, threads, count) in seen.items():
+        name = '%s-%s-t%d-%s' % (slug(sig + (' ' + failing if failing else '')), options.replace(',', '-'),
+                                 threads, hashlib.sha1(data).hexdigest()[:10])
         with open(os.path.join(CRASHES, name + '.json'), 'wb') as f:
             f.write(data)
-        small = minimize(data, sig, failing, options, args.reference, args.timeout, args.minimize_seconds)
+        small = minimize(data, sig, failing, options, threads, args.reference, args.timeout,
+                         args.minimize_seconds)
         with open(os.path.join(CRASHES, name + '.min.json'), 'wb') as f:
             f.write(small)
         print('fuzz: FAULT %s%s (%d inputs)\n  saved  fuzz/crashes/%s.json (%d bytes), to replay with '
-              '--options %s%s\n  minimized to %d bytes: %r\n  %s' %
+              '--options %s --threads %d%s\n  minimized to %d bytes: %r\n  %s' %
               (sig, ' with %s failing' % failing if failing else '', count, name, len(data), options,
-               ' --failing ' + failing if failing else '', len(small), small[:200],
+               threads, ' --failing ' + failing if failing else '', len(small), small[:200],
                detail.strip().replace('\n', '\n  ')))
     return 1
 
@@ -305,7 +325,7 @@ def replay(args):
         with open(path, 'rb') as f:
             data = f.read()
         res = run_batch([data], args.reference, args.timeout, env=env, failing=args.failing,
-                        options=args.options)
+                        options=args.options, threads=args.threads)
         if res.faults:
             status = 1
             for _, sig, detail in res.faults:
@@ -330,6 +350,8 @@ def main():
                    help='with --replay: the interpreter function that fails')
     p.add_argument('--options', default='', choices=[''] + OPTION_SETS,
                    help='with --replay: the options that each text is decoded under besides none')
+    p.add_argument('--threads', type=int, default=1, choices=THREADS,
+                   help='with --replay: the threads that the texts are decoded at')
     args = p.parse_args()
     if args.seed is None:
         args.seed = int(time.time())
