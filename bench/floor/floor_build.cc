@@ -12,17 +12,21 @@
 //   n = floor_build ('text', t)      keeps the text T, room for its tokens
 //                                    and where its numbers are, untimed; N
 //                                    is the number of tokens
-//   n = floor_build ('tokens')       tokenizes the text again into that
-//                                    room, passing over the arrays of
-//                                    numbers that the module reads whole
+//   n = floor_build ('tokens')       tokenizes the text again with jsmn's
+//                                    loop into that room, passing over
+//                                    the arrays of numbers that the
+//                                    module reads whole
+//   n = floor_build ('scanned')      the same with the structural scan in
+//                                    front of jsmn, as the module tokenizes
 //   n = floor_build ('numbers')      reads every number of the text again,
 //                                    as the module reads them: those
 //                                    arrays whole, the others one by one;
 //                                    N is their number
 //
-// The last two time what a decode of the module's design cannot be cheaper
+// The last three time what a decode of the module's design cannot be cheaper
 // than besides building its value, each part alone, on memory already
-// written once: its tokenizing and its reading of numbers.
+// written once: its tokenizing (by jsmn's loop alone, and with the scan in
+// front of it as the module has it) and its reading of numbers.
 //
 // The tape holds plain C++ data only (kinds, sizes, doubles, bytes, field
 // names), so that a build shares nothing with the value it was made from.
@@ -30,6 +34,7 @@
 // ways taking turns, on values of a few and of thousands of elements.
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +47,7 @@
 
 #include "jsmn.h"
 #include "numbers.h"
+#include "scan.h"
 
 namespace {
 
@@ -74,6 +80,7 @@ struct kept_text {
   std::vector<std::pair<int, int>> numbers;  // start and end of each other one
   number_runs values{nullptr, 0, 0, no_more};
   std::vector<double> room;  // for as many numbers as the text can hold
+  scan_state scan;           // too large for the stack of every call
 
   static bool no_more(number_runs *) { return false; }
 };
@@ -92,7 +99,7 @@ long pass_run(void *data, const char *, size_t, unsigned int open, jsmntok_t *to
   return r.close;
 }
 
-int tokenize(kept_text &k, bool runs)
+int tokenize(kept_text &k, bool runs, bool scanned = false)
 {
   jsmn_parser p;
   jsmn_init(&p);
@@ -103,7 +110,12 @@ int tokenize(kept_text &k, bool runs)
     p.read_array = pass_run;
     p.read_array_data = &k;
   }
-  return jsmn_parse(&p, k.js.data(), k.js.size(), k.tokens.data(), k.tokens.size());
+  if (!scanned)
+    return jsmn_parse(&p, k.js.data(), k.js.size(), k.tokens.data(), k.tokens.size());
+  // A fresh state as a decode's own starts, its positions left unset; the
+  // room holds every token, so one call reads the whole text.
+  new (&k.scan) scan_state;
+  return scan_parse(&k.scan, &p, k.js.data(), k.js.size(), k.tokens.data(), k.tokens.size());
 }
 
 // Reads every number of the text, the arrays of numbers whole.
@@ -405,10 +417,12 @@ DEFUN_DLD(floor_build, args, ,
           "@deftypefnx {} {@var{same} =} floor_build ('same', @var{w})\n"
           "@deftypefnx {} {@var{n} =} floor_build ('text', @var{t})\n"
           "@deftypefnx {} {@var{n} =} floor_build ('tokens')\n"
+          "@deftypefnx {} {@var{n} =} floor_build ('scanned')\n"
           "@deftypefnx {} {@var{n} =} floor_build ('numbers')\n"
           "Flattens @var{v} into plain data kept in the module (@var{n}: its number of\n"
           "values), builds the value again from that data, or tells whether @var{w}\n"
-          "flattens to the same data. Keeps the text @var{t}, tokenizes it again, or\n"
+          "flattens to the same data. Keeps the text @var{t}, tokenizes it again (with\n"
+          "jsmn's loop, or with the structural scan in front of it), or\n"
           "reads its numbers again (@var{n}: the tokens, the numbers).\n"
           "@end deftypefn")
 {
@@ -417,6 +431,8 @@ DEFUN_DLD(floor_build, args, ,
     return octave_value(static_cast<double>(keep_text(args(1).string_value())));
   if (mode == "tokens" && args.length() == 1)
     return octave_value(static_cast<double>(tokenize(kept, true)));
+  if (mode == "scanned" && args.length() == 1)
+    return octave_value(static_cast<double>(tokenize(kept, true, true)));
   if (mode == "numbers" && args.length() == 1)
     return octave_value(read_numbers(kept));
   if ((mode == "prepare" || mode == "same") && args.length() == 2) {

@@ -13,11 +13,13 @@ function run_floor()
   % process, varkel, jsondecode and the floor build take turns, each
   % starting a round in turn, and the medians of their times are compared; the release of
   % each value is timed apart. Taking turns with them, the two parts of a
-  % decode that come before any value are timed, each alone: the module's
-  % tokenizing of the text, the arrays of numbers that it reads whole passed
-  % over, and its reading of every number. The floor's value is checked
-  % first: isequaln to varkel's (NaN equal to NaN), and the same classes,
-  % sizes, field names in order and bits (floor_build ('same', ...)).
+  % decode that come before any value are timed, each alone: the tokenizing
+  % of the text, the arrays of numbers that the module reads whole passed
+  % over, by jsmn's loop and by the module's structural scan in front of
+  % it, and the module's reading of every number. The floor's value is
+  % checked first: isequaln to varkel's (NaN equal to NaN), and the same
+  % classes, sizes, field names in order and bits (floor_build ('same',
+  % ...)); and the scan's tokens are as many as jsmn's loop's.
   % SHAPES (a regular expression on the shape names) and SIZES (some of 1MB,
   % 10MB, 20MB) choose a part of the shapes; the documents of make bench
   % come when neither is set. FILES, shell globs, times those files instead.
@@ -70,7 +72,7 @@ function row = measure(doc, build)
   row = rmfield(doc, {'file', 'text'});
   row.bytes = numel(text);
   row.check = '';
-  [row.values, row.build, row.release, row.parse] = deal(NaN, NaN(1, 5), NaN(1, 3), NaN);
+  [row.values, row.build, row.release, row.parse] = deal(NaN, NaN(1, 6), NaN(1, 3), NaN);
   row.runs = '';
   try
     v = varkel(text);
@@ -82,14 +84,21 @@ function row = measure(doc, build)
       row.check = 'the floor''s value differs from varkel''s in class, size, field order or bits';
     end
     clear v w
-    floor_build('text', text);
+    tokens = floor_build('text', text);
+    scanned = floor_build('scanned');
+    if scanned ~= tokens
+      if ~isempty(row.check)
+        row.check = [row.check '; '];
+      end
+      row.check = sprintf('%sthe scan gives %d tokens, jsmn''s loop %d', row.check, scanned, tokens);
+    end
     jsondecode(text);
     % Fewer rounds of the largest, a builder stopping once it has taken
     % 10 s on the document.
     rounds = 9 - 2 * (row.bytes > 2^21) - 2 * (row.bytes > 2^24);
-    times = cell(1, 5);
+    times = cell(1, 6);
     for r = 1:rounds
-      for j = circshift(1:5, 1 - r)
+      for j = circshift(1:6, 1 - r)
         if isempty(times{j}) || sum(times{j}(:)) < 10
           [b, d] = time_once(j, text);
           times{j}(end + 1, :) = [b d];
@@ -128,8 +137,9 @@ function t = parse_time(build, file, text)
 end
 
 % The time of one build by builder J (varkel, jsondecode, the floor), and
-% that of the release of its value, each called by name; for J = 4 and 5,
-% the time of tokenizing and of reading the numbers, which make no value.
+% that of the release of its value, each called by name; for J = 4 to 6,
+% the time of tokenizing by jsmn's loop, of reading the numbers and of
+% tokenizing with the scan, which make no value.
 function [build, release] = time_once(j, text)
   switch j
     case 1
@@ -154,6 +164,11 @@ function [build, release] = time_once(j, text)
       floor_build('numbers');
       [build, release] = deal(toc(start), NaN);
       return
+    case 6
+      start = tic();
+      floor_build('scanned');
+      [build, release] = deal(toc(start), NaN);
+      return
   end
   start = tic();
   clear v
@@ -170,25 +185,33 @@ function report(rows)
           'the cheapest build of varkel''s value through the interpreter''s public API, from\n' ...
           'plain data prepared beforehand. simdjson: its DOM parse of the same text, one\n' ...
           'parser reused, every number read and every string copied (median, in a process of\n' ...
-          'its own). combined: the combined floor, value + simdjson. tok/val, num/val: the\n' ...
-          'module''s tokenizing alone (the arrays of numbers that it reads whole passed over)\n' ...
-          'and its reading of every number alone, to the value floor. release: the time the\n' ...
-          'value takes to be cleared. runs: of varkel/jsondecode/value floor. On a machine\n' ...
-          'that others share, ratios move by 10 to 20 %%.\n']);
-  printf(['%6s %6s %6s %6s %7s %7s  %-28s %-5s %8s %10s %10s %10s %10s %10s  %10s %10s %11s %9s %8s  ' ...
-          '%s\n'], 'v/comb', 'v/val', 'v/jd', 'val/jd', 'tok/val', 'num/val', 'document', 'size', 'bytes', ...
-         'varkel', 'value', 'simdjson', 'combined', 'jsondecode', 'release v', 'release jd', 'release val', ...
-         'values', 'runs', 'check');
+          'its own). combined: the combined floor, value + simdjson. tok/val, scan/val: the\n' ...
+          'tokenizing alone, by jsmn''s loop and by the module''s structural scan in front of\n' ...
+          'it (the same tokens; the arrays of numbers that the module reads whole passed\n' ...
+          'over), to the value floor; jsmn/scan: how many times faster the scan tokenizes.\n' ...
+          'num/val: the module''s reading of every number alone, to the value floor. release:\n' ...
+          'the time the value takes to be cleared. runs: of varkel/jsondecode/value floor. On\n' ...
+          'a machine that others share, ratios move by 10 to 20 %%.\n']);
+  printf(['%6s %6s %6s %6s %7s %8s %9s %7s  %-28s %-5s %8s %10s %10s %10s %10s %10s  %10s %10s %11s %9s ' ...
+          '%8s  %s\n'], 'v/comb', 'v/val', 'v/jd', 'val/jd', 'tok/val', 'scan/val', 'jsmn/scan', 'num/val', ...
+         'document', 'size', 'bytes', 'varkel', 'value', 'simdjson', 'combined', 'jsondecode', 'release v', ...
+         'release jd', 'release val', 'values', 'runs', 'check');
   [~, order] = sort(x_comb, 'descend');  % NaN (errors) first
   for k = order
     r = rows(k);
-    printf(['%6.2f %6.2f %6.2f %6.2f %7.2f %7.2f  %-28s %-5s %8s %10s %10s %10s %10s %10s  %10s %10s %11s ' ...
-            '%9d %8s  %s\n'], x_comb(k), r.build(1) / r.build(3), r.build(1) / r.build(2), ...
-           r.build(3) / r.build(2), r.build(4) / r.build(3), r.build(5) / r.build(3), r.name, r.size, ...
+    printf(['%6.2f %6.2f %6.2f %6.2f %7.2f %8.2f %9.2f %7.2f  %-28s %-5s %8s %10s %10s %10s %10s %10s  %10s ' ...
+            '%10s %11s %9d %8s  %s\n'], x_comb(k), r.build(1) / r.build(3), r.build(1) / r.build(2), ...
+           r.build(3) / r.build(2), r.build(4) / r.build(3), r.build(6) / r.build(3), r.build(4) / r.build(6), ...
+           r.build(5) / r.build(3), r.name, r.size, ...
            bytes_text(r.bytes), time_text(r.build(1)), time_text(r.build(3)), time_text(r.parse), ...
            time_text(combined(k)), time_text(r.build(2)), time_text(r.release(1)), time_text(r.release(2)), ...
            time_text(r.release(3)), r.values, r.runs, {r.check, 'ok'}{1 + isempty(r.check)});
   end
+  scan = arrayfun(@(r) r.build(6), rows);
+  timed = ~isnan(scan);
+  to_scan = arrayfun(@(r) r.build(4), rows(timed)) ./ scan(timed);
+  printf('\njsmn/scan over %d documents: median %.2f, least %.2f; tokenizing with the scan: median %.2f GB/s\n', ...
+         nnz(timed), median(to_scan), min(to_scan), median([rows(timed).bytes] ./ scan(timed)) / 1e9);
 
   printf('\nvarkel/combined floor by container family (the shape name''s prefix), worst first\n');
   printf('%-10s %5s %6s %6s  %s\n', 'family', 'docs', 'least', 'most', 'worst');
@@ -223,7 +246,7 @@ function report(rows)
   print_target(to_jd(near), 0.5, 'documents whose value floor is <= 0.4 of jsondecode: varkel <= 0.5 of it', ...
                labels(near));
   failed = ~cellfun(@isempty, {rows.check});
-  printf('  %-75s %s\n', 'checks: the floor''s value is varkel''s; no error from a decoder or simdjson', ...
+  printf('  %-75s %s\n', 'checks: the floor''s value is varkel''s, the scan''s tokens jsmn''s; no error', ...
          {sprintf('%d of %d documents failed', nnz(failed), numel(rows)), ...
           sprintf('all %d documents pass', numel(rows))}{1 + ~any(failed)});
 end
