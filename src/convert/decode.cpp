@@ -434,7 +434,7 @@ int decode_elements(const char *pristine, char *text, size_t begin, size_t end, 
     text[end] = ']';
     int count;
     bool logical;
-    long close = read_run(text, end + 1, begin - 1, &runs.runs, &count, &logical, interrupt_point);
+    long close = read_run(text, end + 1, begin - 1, &runs.runs, &count, &logical, interrupt_point, options_now->strict);
     text[end] = pristine[end];
     if (close == static_cast<long>(end)) {
       t.tok[0] = {logical ? logical_run : number_run, 0, static_cast<int>(end) + 1, count, -1};
@@ -450,6 +450,8 @@ int decode_elements(const char *pristine, char *text, size_t begin, size_t end, 
   parser.depth = 1;
   parser.tokroot = 0;
   parser.pos = static_cast<unsigned int>(begin);
+  parser.strict = options_now->strict;
+  parser.expect = JSMN_EXPECT_VALUE;
   scan_state scan;
   scan.scanned = begin;
   scan.expect = JSMN_EXPECT_VALUE;
@@ -457,7 +459,7 @@ int decode_elements(const char *pristine, char *text, size_t begin, size_t end, 
   try {
     r = run_parser(&parser, &scan, true, text, end, &t, fail);
     // Plain JSON, each element whole.
-    if (r != JSMN_ERROR_PART || scan.handed || parser.depth != 1 || scan.expect != JSMN_EXPECT_NEXT)
+    if (r != JSMN_ERROR_PART || scan.handed || parser.fault || parser.depth != 1 || scan.expect != JSMN_EXPECT_NEXT)
       throw not_plain();
     r = parser.toknext;
     check_tokens(text, end, t.tok, r, *options_now);
@@ -479,6 +481,49 @@ int decode_elements(const char *pristine, char *text, size_t begin, size_t end, 
   return count;
 }
 #endif
+
+namespace {
+
+// The warnings that a strict decode defers until its value is whole.
+void warn_duplicates()
+{
+  for (; duplicates > 0; --duplicates)
+    warn("Duplicate key.");
+}
+
+// Tokenizes the text, and converts its tokens on `threads` threads where
+// it holds a large array (the Octave-native function's alone); the value
+// is finished within the call's scope, which the MEX host's needs.
+void convert_text(const char *js, size_t jslen, bool writable, const options &o, [[maybe_unused]] int threads,
+                  val *out)
+{
+  call_scope scope(jslen);
+  known_names names(jslen);
+  tokens t;
+  text_copy copy;
+  read_runs runs(&t, &copy, jslen);
+  size_t used;
+  int n = parse(js, jslen, &t, &runs, &used, o);
+  check_tokens(js, used, t.tok, n, o);
+  // A strict decode keeps the text as it was, to diagnose it from.
+  char *text = (writable && !o.strict) || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
+#ifdef VARKEL_OCT
+  // A split array converts again from the text as it was where its
+  // threads' values do not join; a text that the caller lets the
+  // converter rewrite is not kept as it was.
+  split_plan plan{text == js && writable ? nullptr : js, used, threads, 0, 0, 0, 0};
+  split_now = plan.threads > 1 && plan.pristine && plan_split(t.tok, n, o, &plan) ? &plan : nullptr;
+#endif
+  try {
+    create_struct(text, t.tok, out);
+  } catch (const not_a_json_number &) {
+    strict_fail(js, used, false, o.lines);
+  }
+  warn_duplicates();
+  finish_value(*out);
+}
+
+}  // namespace
 
 void decode(const char *js, size_t jslen, bool cut, bool writable, const options &o, val *out)
 {
@@ -511,37 +556,12 @@ void decode(const char *js, size_t jslen, bool cut, bool writable, const options
   // A large array's text is split among threads, which tokenize and
   // convert its elements; short of that, its tokens are.
   int threads = threads_for(jslen, o);
-  if (threads > 1 && !o.strict && !o.lines) {
-    int split = split_text(js, jslen, threads, out);
-    if (split > 0)
-      return;
-    if (split < 0)
-      threads = 1;
-  }
+  int split = threads > 1 && !o.lines ? split_text(js, jslen, threads, out) : 0;
+  if (split > 0)
+    warn_duplicates();
+  else
+    convert_text(js, jslen, writable, o, split < 0 ? 1 : threads, out);
+#else
+  convert_text(js, jslen, writable, o, 1, out);
 #endif
-  call_scope scope(jslen);
-  known_names names(jslen);
-  tokens t;
-  text_copy copy;
-  read_runs runs(&t, &copy, jslen);
-  size_t used;
-  int n = parse(js, jslen, &t, &runs, &used, o);
-  check_tokens(js, used, t.tok, n, o);
-  // A strict decode keeps the text as it was, to diagnose it from.
-  char *text = (writable && !o.strict) || !rewrites(t.tok, n) ? const_cast<char *>(js) : copy.of(js, used);
-#ifdef VARKEL_OCT
-  // A split array converts again from the text as it was where its
-  // threads' values do not join; a text that the caller lets the
-  // converter rewrite is not kept as it was.
-  split_plan plan{text == js && writable ? nullptr : js, used, threads, 0, 0, 0, 0};
-  split_now = plan.threads > 1 && plan.pristine && plan_split(t.tok, n, o, &plan) ? &plan : nullptr;
-#endif
-  try {
-    create_struct(text, t.tok, out);
-  } catch (const not_a_json_number &) {
-    strict_fail(js, used, false, o.lines);
-  }
-  for (; duplicates > 0; --duplicates)
-    warn("Duplicate key.");
-  finish_value(*out);
 }

@@ -697,6 +697,12 @@ int split_text(const char *js, size_t jslen, int threads, val *out)
   }
   threads = std::min<int>(threads, jb.slices.size());
   round_of(jb, threads);
+  // A text that strict decoding refuses is the one thread's to diagnose:
+  // it says where the first fault is.
+  if (jb.o->strict && std::any_of(jb.slices.begin(), jb.slices.end(), [](const slice &s) {
+        return s.outcome == slice::strict_fault || s.outcome == slice::failed;
+      }))
+    return 0;
   round_end end = outcome(jb);
   if (end == all_made && joined_value(jb, threads, &end, out))
     return 1;
