@@ -1,7 +1,9 @@
 # Builds the module with the interpreter's own tool; `make test` and
 # `make demo` first install whatever the machine is missing. `make bench`
-# `make bench-shapes` and `make bench-real` time varkel beside jsondecode; `make diff-long` compares varkel with
-# varkel_reference on COUNT random texts from seed SEED (default: the clock).
+# `make bench-shapes` and `make bench-real` time varkel beside jsondecode,
+# `make bench-threads` varkel on 1 to 8 threads; `make diff-long` compares
+# varkel with varkel_reference on COUNT random texts from seed SEED (default:
+# the clock).
 MKOCTFILE ?= mkoctfile
 OCTAVE ?= octave-cli
 # Every interpreter started here leaves the user's own startup files and
@@ -23,7 +25,7 @@ DIST_FILES := DESCRIPTION COPYING NEWS INDEX src/Makefile src/module.mk \
 COUNT ?= 100000
 SEED ?=
 
-.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-orders bench-steady bench-floor diff-long dist \
+.PHONY: all deps octave-version demo test bench bench-shapes bench-real bench-threads bench-orders bench-steady bench-floor diff-long dist \
   test-package clean sanitize test-sanitize tsan test-tsan fuzz soak big fuzz-cov fuzz-replay
 
 # The same sources again, with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -32,7 +34,8 @@ SEED ?=
 SANFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
 # The Octave-native function again with ThreadSanitizer, for the threads
 # that convert the parts of a text; the MEX module has none. Its folder's
-# mex/ is that of build/, for varkel_reference and the suite's MEX run.
+# mex/ holds copies of build/mex/'s modules, for varkel_reference and the
+# suite's MEX run.
 TSANFLAGS := -fsanitize=thread -g -O1
 SECONDS ?= 60
 WORKERS ?= $(shell nproc)
@@ -84,9 +87,11 @@ sanitize: $(call MODULES,build/sanitize)
 
 tsan: build/tsan/varkel.oct
 
-build/tsan/mex:
+# Copies, not a link: the suite checks that varkel is the module of the
+# folder that it was given, by the path that it was given.
+build/tsan/mex/%.mex: build/mex/%.mex
 	@mkdir -p $(@D)
-	ln -sfn ../mex $@
+	cp $< $@
 
 demo: deps
 	@$(MAKE) --no-print-directory all
@@ -107,19 +112,22 @@ test-sanitize: deps
 	@$(MAKE) --no-print-directory sanitize
 	@scripts/sanitized.sh $(RUN) --eval "addpath('$(CURDIR)/tests'); exit(run_tests('$(CURDIR)/build/sanitize'))"
 
-# The decoding tests (all but those of the help, of Ctrl-C in a child
-# interpreter and of the tokenizer's own programs), then the documents of
-# data/real/, each against its decode on one thread, with every text that
-# allows it split into slices of two or three elements among 4 threads.
+# ThreadSanitizer's runtime is the interpreter's alone: the programs that
+# the tests start, not instrumented, crash with it preloaded. The suite's
+# decoding tests, then the documents of data/real/, each against its decode
+# on one thread, with every text that allows it split among 4 threads into
+# slices of two or three elements. The tests left out start interpreters
+# that load the module without the runtime, read the help beside it, find
+# in the module no symbols but the host's (the runtime's are there), or
+# test programs of their own.
 TSAN_RUN = VARKEL_THREADS=4 VARKEL_SPLIT_ALL=1 scripts/sanitized.sh --thread $(RUN) --eval \
-  "$(call USE,build/tsan) addpath('$(CURDIR)/tests');
+  "unsetenv('LD_PRELOAD'); addpath('$(CURDIR)/tests'); $(1)"
+TSAN_TESTS = exit(run_tests('$(CURDIR)/build/tsan', {'test_arrays.m', 'test_differential.m', 'test_interface.m', \
+  'test_native.m', 'test_objects.m', 'test_options.m', 'test_regressions.m', 'test_scalars.m'}, 'oct'))
 test-tsan: deps
-	@$(MAKE) --no-print-directory tsan build/tsan/mex build/mex/varkel.mex build/mex/varkel_reference.mex
-	@$(TSAN_RUN) exit(run_tests('$(CURDIR)/build/tsan', 'test_[!hit]*.m'))"
-	@$(TSAN_RUN) failed = 0; for f = real_documents(), \
-	  msg = decode_difference(fileread(f{1}), 'varkel', 'varkel', {}, {'Threads', 1}); \
-	  if ~isempty(msg), printf('%s: %s\n', f{1}, regexprep(msg, '\n  text: .*', '')); failed = 1; end, end; \
-	  printf('%d documents\n', numel(real_documents())); exit(failed)"
+	@$(MAKE) --no-print-directory tsan build/tsan/mex/varkel.mex build/tsan/mex/varkel_reference.mex
+	@$(call TSAN_RUN,$(TSAN_TESTS))
+	@$(call TSAN_RUN,$(call USE,build/tsan) addpath('$(CURDIR)/scripts'); exit(real_on_threads(4) > 0))
 
 # Time-bounded: SECONDS of decoding in WORKERS interpreters, then the
 # minimizing of whatever failed.
@@ -218,6 +226,17 @@ bench-real:
 	@DOCS='$(DOCS)' FILES='$(FILES)' SPREAD='$(SPREAD)' $(RUN) --eval "$(call USE,build) $(call BENCH,real) \
 	  addpath('$(CURDIR)/tests'); run_real('$(OCTAVE)')"
 
+# Large documents on 1, 2, 4 and 8 threads: the shapes of bench-shapes at
+# 10MB and 20MB (SHAPES and SIZES as there; SHAPES=none leaves them out), the
+# real documents from 8 MB, and make big's, beside jsondecode and the default
+# count too; then the release of the value and the peak memory of a decode on
+# 1 and on 8 threads.
+bench-threads:
+	@bash scripts/deps.sh bench
+	@$(MAKE) --no-print-directory all
+	@SHAPES='$(SHAPES)' SIZES='$(SIZES)' $(RUN) --eval "$(call USE,build) $(call BENCH,threads) \
+	  addpath('$(CURDIR)/tests'); run_threads('$(OCTAVE)')"
+
 # A glTF-like model whose arrays of keys hold objects of the same keys in
 # other orders, and the same model in one order, varkel beside jsondecode.
 bench-orders:
@@ -240,10 +259,11 @@ bench-steady: deps
 # those of make bench, or on FILES (shell globs) instead; and the module's
 # tokenizing and its reading of numbers alone (the module's tokenizer and
 # number reader built into the value floor's).
-build/bench/floor_build.oct: bench/floor/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h
+build/bench/floor_build.oct: bench/floor/floor_build.cc src/convert/numbers.cpp src/convert/numbers.h src/jsmn/jsmn.h \
+  src/jsmn/scan.cpp src/jsmn/scan.h
 	@mkdir -p $(@D)
 	CXXFLAGS="-std=c++17 -O2 -Wall -Wextra -DJSMN_PARENT_LINKS" $(MKOCTFILE) -Isrc/jsmn -Isrc/convert -o $@ \
-	  bench/floor/floor_build.cc src/convert/numbers.cpp
+	  bench/floor/floor_build.cc src/convert/numbers.cpp src/jsmn/scan.cpp
 
 bench-floor:
 	@bash scripts/deps.sh bench

@@ -19,10 +19,10 @@
 %! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
 %! for run = {'VARKEL_THREADS=1', '30'; '', '100'; '', '100 numbers'}'
 %!   [status, out] = system(sprintf('env -u LD_PRELOAD %s python3 "%s" "%s" %s', run{1}, script, folder, run{2}));
-%!   assert(status == 0, '%s', out);
+%!   assert(status == 0, 'status %d: %s', status, out);
 %!   n = str2double(regexp(out, ['decode ([\d.]+) s, prompt back ([\d.]+) s.* resident (\d+) MB .* (\d+) MB .* ' ...
 %!                               'value left (\d); whole again after clear varkel (\d)'], 'tokens', 'once'));
-%!   assert(numel(n) == 6 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0 && n(6) == 1, '%s', out);
+%!   assert(numel(n) == 6 && n(2) < n(1) / 2 && n(4) <= n(3) + 32 && n(5) == 0 && n(6) == 1, 'output: %s', out);
 %! end
 
 ## Ctrl-C while the module waits for an interpreter function that it called
@@ -36,6 +36,6 @@
 %! end
 %! script = fullfile(fileparts(which('run_tests')), 'interrupt.py');
 %! [status, out] = system(sprintf('env -u LD_PRELOAD python3 "%s" "%s" call', script, folder));
-%! assert(status == 0, '%s', out);
+%! assert(status == 0, 'status %d: %s', status, out);
 %! n = str2double(regexp(out, 'prompt back ([\d.]+) s .* value left (\d); str2double built-in (\d)', 'tokens', 'once'));
-%! assert(numel(n) == 3 && n(1) < 5 && n(2) == 0 && n(3) == 1, '%s', out);
+%! assert(numel(n) == 3 && n(1) < 5 && n(2) == 0 && n(3) == 1, 'output: %s', out);

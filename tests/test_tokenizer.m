@@ -11,7 +11,7 @@
 %! data = fullfile(root, 'data');
 %! prog = fullfile(root, 'build', 'tokenizer_compare');
 %! [status, out] = system(sprintf('env -u LD_PRELOAD make -s -C "%s" -f tests/tokenizer/tokenizer.mk build/tokenizer_compare 2>&1', root));
-%! assert(status == 0, '%s', out);
+%! assert(status == 0, 'status %d: %s', status, out);
 %! ## Texts whose closing brackets would take Debian's walk more than 1e7
 %! ## steps are skipped: near the depth bound, it takes half a second each.
 %! real = fileparts(real_documents(){1});
@@ -20,8 +20,8 @@
 %!               fullfile(root, 'tests', 'tokenizer', 'batch.py'), prog, ...
 %!               fullfile(data, 'bench'), fullfile(data, 'jsonchecker'), real);
 %! [status, out] = system(cmd);
-%! assert(status == 0, '%s', out);
-%! assert(! isempty(regexp(out, '\(\d+ built-in, \d+ documents, 20000 from batches;.*\), 0 differing$', 'once', 'lineanchors')), '%s', out);
+%! assert(status == 0, 'status %d: %s', status, out);
+%! assert(! isempty(regexp(out, '\(\d+ built-in, \d+ documents, 20000 from batches;.*\), 0 differing$', 'once', 'lineanchors')), 'output: %s', out);
 %! ## The structural scan read eight bytes a step, and sixteen, as processors
 %! ## without AVX2 have it read.
 %! for way = {'sse2', 'portable'}
@@ -33,7 +33,7 @@
 %!test
 %! root = fileparts(fileparts(which('run_tests')));
 %! [status, out] = system(sprintf('make -s -C "%s" -f tests/tokenizer/tokenizer.mk tokenizer-patch-check 2>&1', root));
-%! assert(status == 0, '%s', out);
+%! assert(status == 0, 'status %d: %s', status, out);
 
 ## The module under test with the structural scan forced to read the text as
 ## processors without AVX2 do, eight bytes a step: the differential tests,
@@ -47,4 +47,4 @@
 %!                '"addpath(''%s''); addpath(''%s''); addpath(''%s''); exit(~test(''test_differential.m'', ''quiet''))" 2>&1'], ...
 %!               octave, here, reference, module);
 %! [status, out] = system(cmd);
-%! assert(status == 0, '%s', out);
+%! assert(status == 0, 'status %d: %s', status, out);

@@ -222,7 +222,7 @@ bool read_number(reader &r, fault *f)
 {
   if (r.here() == '-' && letter(r.byte(r.at + 1)))
     return read_word(r, f);
-  const char *at, *why, *e = number_end(r.js + r.at, r.js + r.len, &at, &why);
+  const char *at = nullptr, *why = nullptr, *e = number_end(r.js + r.at, r.js + r.len, &at, &why);
   if (!e) {
     *f = {static_cast<size_t>(at - r.js), why};
     return false;
