@@ -214,27 +214,17 @@ struct opened {
   friend typename Tag::type reach(Tag) { return member; }
 };
 
-struct scalar_map_of {
-  typedef octave_scalar_map octave_scalar_struct::*type;
+template <typename Member>
+struct member_tag {
+  typedef Member type;
 };
-struct scalar_keys {
-  typedef octave_fields octave_scalar_map::*type;
-};
-struct scalar_vals {
-  typedef std::vector<octave_value> octave_scalar_map::*type;
-};
-struct map_of {
-  typedef octave_map octave_struct::*type;
-};
-struct map_keys {
-  typedef octave_fields octave_map::*type;
-};
-struct map_vals {
-  typedef std::vector<Cell> octave_map::*type;
-};
-struct map_dims {
-  typedef dim_vector octave_map::*type;
-};
+struct scalar_map_of : member_tag<octave_scalar_map octave_scalar_struct::*> {};
+struct scalar_keys : member_tag<octave_fields octave_scalar_map::*> {};
+struct scalar_vals : member_tag<std::vector<octave_value> octave_scalar_map::*> {};
+struct map_of : member_tag<octave_map octave_struct::*> {};
+struct map_keys : member_tag<octave_fields octave_map::*> {};
+struct map_vals : member_tag<std::vector<Cell> octave_map::*> {};
+struct map_dims : member_tag<dim_vector octave_map::*> {};
 
 scalar_map_of::type reach(scalar_map_of);
 scalar_keys::type reach(scalar_keys);
