@@ -7,8 +7,9 @@
 The child (octave-cli, interactive) puts FOLDER on its path, builds a JSON
 text of about MB megabytes (default 30) of records, decodes it to the end,
 then starts another decode and gets SIGINT a third of the way through it.
-Prints one line: how long the finished decode took, how long the interrupt
-took to bring the prompt back (the values built so far are released first),
+Prints one line: how long the finished decode took and its value's release,
+how long the interrupt took to bring the prompt back (the values built so
+far are released first),
 the resident memory after the finished decode and after the interrupted one
 (MB), whether the interrupted decode left a value, and whether, after
 `clear varkel`, a decode of the text gives as many elements as the finished
@@ -94,12 +95,13 @@ def main():
         send("t = sprintf(r, repmat(1:n, 3, 1)); t = ['[' t(1:end - 1) ']'];")
     # The second of two finished decodes sets the time: the first is slower,
     # as it gets its memory from the system.
-    send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; count = numel(v); clear v;")
+    send("v = varkel(t); clear v; tic; v = varkel(t); took = toc; count = numel(v); tic; clear v; freed = toc;")
     done_kb, _ = ask('DONE', rss, 300)
     if done_kb is None:
         print('interrupt: no finished decode within 300 s:', out[-500:].decode('latin-1'))
         return 1
     took, _ = ask('TOOK', 'took', 10)
+    freed, _ = ask('FREED', 'freed', 10)
     send("v = varkel(t);")
     time.sleep(took / 3)
     signal_at = time.monotonic()
@@ -114,10 +116,10 @@ def main():
     again, _ = ask('AGAIN', "numel(varkel(t)) == count", 300)
     send('exit')
     child.wait(timeout=30)
-    print('interrupt: decode %.3f s, prompt back %.3f s after the interrupt; resident %.0f MB '
+    print('interrupt: decode %.3f s, release %.3f s, prompt back %.3f s after the interrupt; resident %.0f MB '
           'after a finished decode, %.0f MB after the interrupted one; value left %d; '
           'whole again after clear varkel %d'
-          % (took, back - signal_at, done_kb / 1024, back_kb / 1024, value, again))
+          % (took, freed, back - signal_at, done_kb / 1024, back_kb / 1024, value, again))
     return 0
 
 if __name__ == '__main__':

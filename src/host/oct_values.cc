@@ -259,12 +259,20 @@ struct interpreter_fields {
   ~interpreter_fields() { delete no_fields; }
 } interpreter_fields;
 
+// The storage of the value v, which is the only one to hold it. New
+// structures are made by the interpreter's own constructors: it need not
+// export their classes' tables.
+template <typename rep_type, typename member>
+auto &held(val &v, member m)
+{
+  return static_cast<rep_type *>(const_cast<octave_base_value *>(v.internal_rep()))->*m;
+}
+
 // The structure of one row whose field list is made.
 val scalar_struct(const octave_fields &fields, int nf, val *vals)
 {
-  octave_scalar_struct *rep = new octave_scalar_struct(octave_scalar_map(none()));
-  octave_value s(rep);
-  octave_scalar_map &m = rep->*reach(scalar_map_of());
+  octave_value s{octave_scalar_map(none())};
+  octave_scalar_map &m = held<octave_scalar_struct>(s, reach(scalar_map_of()));
   m.*reach(scalar_keys()) = fields;
   std::vector<octave_value> &v = m.*reach(scalar_vals());
   v.reserve(nf);
@@ -406,9 +414,8 @@ val new_struct(size_t rows, int nf, const char *const *names, val *vals)
   octave_fields fields = fields_of(nf, names, &distinct);
   if (rows == 1)
     return scalar_struct(fields, nf, vals);
-  octave_struct *rep = new octave_struct(octave_map(none()));
-  octave_value s(rep);
-  octave_map &m = rep->*reach(map_of());
+  octave_value s{octave_map(none())};
+  octave_map &m = held<octave_struct>(s, reach(map_of()));
   m.*reach(map_keys()) = fields;
   std::vector<Cell> &columns = m.*reach(map_vals());
   columns.reserve(nf);
@@ -660,13 +667,6 @@ void take_fields(val &v, val *vals)
 
 namespace {
 
-// The storage of the value v, which is the only one to hold it.
-template <typename rep_type, typename member>
-auto &held(val &v, member m)
-{
-  return static_cast<rep_type *>(const_cast<octave_base_value *>(v.internal_rep()))->*m;
-}
-
 // The n values of a column cell, moved to `to`.
 void move_column(Cell &c, octave_value *to)
 {
@@ -732,9 +732,8 @@ val stacked(val *parts, size_t n)
     // Field by field in part 0's order, each part's column found by name.
     const octave_fields &fields = held<octave_struct>(parts[0], reach(map_of())).*reach(map_keys());
     string_vector names = fields.fieldnames();
-    octave_struct *rep = new octave_struct(octave_map(none()));
-    octave_value s(rep);
-    octave_map &m = rep->*reach(map_of());
+    octave_value s{octave_map(none())};
+    octave_map &m = held<octave_struct>(s, reach(map_of()));
     m.*reach(map_keys()) = fields;
     std::vector<Cell> &cells = m.*reach(map_vals());
     cells.reserve(names.numel());
