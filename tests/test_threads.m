@@ -74,6 +74,10 @@
 %!          arrays_with('false', '0', at), arrays_with('"text"', '""', at), ...
 %!          arrays_with('[]', '[[]]', at), arrays_with('{}', '{"a": []}', at), ...
 %!          arrays_with('null', '{}', at), arrays_with('[[]]', '[1]', at)];
+%! ## the lenient tokenizer gives an array elements after its closing
+%! ## bracket ("]:"), in the array of the text or one inside it
+%! texts = [texts, {'[[]6]:,{}{X:""}', ['[' repmat('1, ', 1, 10) '[]]:,{}, {"X": 1}, 2, 3, 4'], ...
+%!                  ['[' repmat('[1, 2], ', 1, 10) '[[]6]:,{}, 5, 6, 7]']}];
 %! check(texts);
 
 ## Warnings and notices come out in the text's order and number, from

@@ -588,6 +588,16 @@ bool plan_split(jsmntok_t *tok, int n, const options &o, split_plan *plan)
   plan->parent = lines ? -1 : s;
   plan->end = lines ? n : after(tok, n, s);
   plan->text_end = lines ? static_cast<int>(plan->used) : tok[s].end;
+  // The lenient tokenizer may give an array elements after its closing
+  // bracket (after "]:"), or an element its own: slices are cut by the
+  // text, so each of the array's elements must stand inside its text, one
+  // after the other.
+  int elements = 0;
+  for (int i = s + 1; i < plan->end; i = after(tok, n, i), ++elements)
+    if (tok[i].parent != plan->parent)
+      return false;
+  if (elements != tok[s].size)
+    return false;
   tok[s].type = split_array;
   return true;
 }
