@@ -63,6 +63,36 @@
 %!          ['[' strjoin(repmat({'-1.25e-3'}, 1, 66000), ',') ']']};
 %! check(texts);
 
+## Runs of integers of every short form and near miss, which are read one
+## after another from the bytes loaded at each one's start, ending anywhere
+## near the end of the text; indented rows at every depth of indentation;
+## strings whose escapes stand at every place of a block of 16 bytes.
+%!test
+%! rand('seed', 7);
+%! forms = {'0', '7', '-3', '12', '-999', '1234567', '-1234567', '12345678', '00', '01', '-', '-0', ...
+%!          '1e3', '2.5', ' 4', '5 ', 'true', 'x', '[1]', '"s"', ''};
+%! texts = {['[' strjoin(repmat({'-12'}, 1, 66000), ',') ']']};
+%! for k = 1:600
+%!   pick = forms(ceil(rand(1, ceil(rand() * 12)) * numel(forms)));
+%!   pick(rand(size(pick)) < 0.6) = {'42'};
+%!   text = ['[' strjoin(pick, ',') ']'];
+%!   texts{end + 1} = text(1:end - (rand() < 0.2) * ceil(rand() * 3));
+%!   texts{end + 1} = sprintf('[%s,[%s]]', text, text(2:end - 1));
+%! end
+%! for n = 0:20
+%!   pad = blanks(n);
+%!   texts{end + 1} = sprintf('[\n%s1,\n%s-2\n%s]', pad, pad, pad);
+%!   texts{end + 1} = sprintf('[\n%s[\n%s  1.5,\n%s  2\n%s],\n%s[3,\n%s\t4]\n]', pad, pad, pad, pad, pad, pad);
+%!   texts{end + 1} = sprintf('[1,\n%s', pad);
+%! end
+%! escapes = {'\n', '\"', '\\', '\/', '\u00e9', '\t', '\q'};
+%! for k = 1:400
+%!   parts = arrayfun(@(i) [repmat('a', 1, floor(rand() * 40)), escapes{ceil(rand() * numel(escapes))}], ...
+%!                    1:ceil(rand() * 6), 'UniformOutput', false);
+%!   texts{end + 1} = sprintf('["%s", {"%s": 1}]', [parts{:}], [parts{1:end - 1}]);
+%! end
+%! check(texts);
+
 ## Elements whose tokens tell what they become (strings, booleans, other
 ## words, objects, arrays of numbers read whole) beside each other and
 ## beside arrays, whose values tell only once made; and arrays of objects

@@ -36,6 +36,22 @@
 %! assert(1 / varkel('-0'), -Inf);
 %! assert(1 / varkel('-1e-400'), -Inf);
 
+## Escapes at every place of long strings: the bytes between them move down
+## as each escape shortens the text.
+%!test
+%! rand('seed', 3);
+%! escapes = {'\n', '\"', '\\', '\/', '\t', '\u00e9'};
+%! meant = {char(10), '"', '\', '/', char(9), 'X'};
+%! for k = 1:300
+%!   n = ceil(rand() * 8);
+%!   which = ceil(rand(1, n) * numel(escapes));
+%!   plain = arrayfun(@(i) char('a' + mod(i + (0:floor(rand() * 40) - 1), 26)), 1:n, 'UniformOutput', false);
+%!   text = strjoin(cellfun(@(p, e) [p e], plain, escapes(which), 'UniformOutput', false), '');
+%!   want = strjoin(cellfun(@(p, e) [p e], plain, meant(which), 'UniformOutput', false), '');
+%!   assert(varkel(['"' text '"']), want);
+%!   assert(varkel(['["' text 'z", 1]']), {[want 'z']; 1});
+%! end
+
 ## The notice comes once per unrecognised escape, with no line end; unquoted
 ## text that begins with n, t or f is never decoded, so it prints nothing.
 ## Unquoted keys show what decoding left behind.

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "convert.h"
 
 namespace {
@@ -78,6 +82,39 @@ bool unicode_escape(char *js, int *re, int *wr, int end)
   return true;
 }
 
+// How many bytes from re on come before the next backslash or end.
+inline int plain_bytes(const char *js, int re, int end)
+{
+  const char *bs = static_cast<const char *>(memchr(js + re, '\\', end - re));
+  return (bs ? bs - js : end) - re;
+}
+
+// The same bytes, moved down to wr, below re, as they are found: the lines
+// between the escapes of a long text are too short for a call of memchr
+// and one of memmove each. A block stored at wr overwrites none of the
+// bytes not yet loaded.
+inline int move_plain(char *js, int re, int wr, int end)
+{
+  int from = re;
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; end - re >= 16; re += 16, wr += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(js + re));
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+    if (found) {
+      int k = __builtin_ctz(found);
+      for (int i = 0; i < k; ++i)
+        js[wr + i] = js[re + i];
+      return re + k - from;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(js + wr), v);
+  }
+#endif
+  int k = plain_bytes(js, re, end);
+  memmove(js + wr, js + re, k);
+  return re + k - from;
+}
+
 }  // namespace
 
 // Decodes a token's text in place and NUL-terminates it at js + start, its
@@ -89,10 +126,7 @@ char *get_string(char *js, int start, int end, size_t *n)
     // The bytes up to the next backslash move as one block (none before
     // the first), and the escapes' letters come in no order that a branch
     // would foresee: the table gives each one's meaning and length.
-    const char *bs = static_cast<const char *>(memchr(js + re, '\\', end - re));
-    int plain = (bs ? bs - js : end) - re;
-    if (wr != re)
-      memmove(js + wr, js + re, plain);
+    int plain = wr == re ? plain_bytes(js, re, end) : move_plain(js, re, wr, end);
     re += plain;
     wr += plain;
     if (re == end)

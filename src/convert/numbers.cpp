@@ -94,6 +94,35 @@ IN_LOOP const char *short_integer(const char *s, double *out)
   return p + n;
 }
 
+// The short integers that follow the one ending at e, each right after a
+// comma, as short_integer reads them, into out, for at most `room`: how
+// many, and in *e where the last ends. Each one's sign, digits and the byte
+// after them come from the bytes loaded at its start, so that the place of
+// the next depends on one load, not on three.
+IN_LOOP size_t short_integers(const char **e, const char *end, double *out, size_t room)
+{
+  const char *at = *e;
+  size_t n = 0;
+  for (; n < room && *at == ',' && end - at >= 10; ++n) {
+    uint64_t plain, after_sign;
+    memcpy(&plain, at + 1, 8);
+    memcpy(&after_sign, at + 2, 8);
+    bool negative = (plain & 0xff) == '-';
+    uint64_t v = negative ? after_sign : plain;
+    int digits = leading_digits(v);
+    if (digits == 0 || digits == 8 || (digits > 1 && (v & 0xff) == '0'))
+      break;
+    unsigned char next = static_cast<unsigned char>(v >> 8 * digits);
+    if (next != ',' && next != ']')
+      break;
+    double x = digits_value(v, digits);
+    out[n] = negative ? -x : x;
+    at += 1 + negative + digits;
+  }
+  *e = at;
+  return n;
+}
+
 // A number of one to seven digits, a point and one to seven digits at s,
 // with a comma or a closing bracket right after it, as arrays of measures
 // hold them: where it ends, with its value in *out, exact after one
@@ -266,6 +295,24 @@ IN_LOOP byte_kind kind_at(const char *p)
   return kinds.of[static_cast<unsigned char>(*p)];
 }
 
+// Where the run of spaces from p on ends: the indentation of a line,
+// passed eight bytes a step where the text has them.
+IN_LOOP const char *past_spaces(const char *p, const char *end)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  for (; end - p >= 8; p += 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    uint64_t other = w ^ 0x2020202020202020ULL;
+    if (other)
+      return p + __builtin_ctzll(other) / 8;
+  }
+#endif
+  while (p < end && *p == ' ')
+    ++p;
+  return p;
+}
+
 // The kind of the first byte from *p on that is no blank or comma, which
 // the tokenizer passes between elements, or in strict reading that is no
 // blank, after which one comma may come, and blanks again; *p moves to it.
@@ -276,6 +323,10 @@ IN_LOOP byte_kind after_blanks(const char **p, const char *end, bool strict = fa
   bool commas = false;
   for (; *p < end; ++*p) {
     byte_kind k = kind_at(*p);
+    if (k == blank) {
+      *p = past_spaces(*p + 1, end) - 1;
+      continue;
+    }
     if (k == comma && strict && (commas || first))
       return other;
     commas |= k == comma;
@@ -286,23 +337,14 @@ IN_LOOP byte_kind after_blanks(const char **p, const char *end, bool strict = fa
 }
 
 // Where the line that starts after the comma at e goes on after its
-// indentation of fewer than eight spaces, as indented arrays put each
-// element on a line of its own; null for anything else. The spaces are
-// found in one step, where the text has the eight bytes.
+// indentation, as indented arrays put each element on a line of its own;
+// null for anything else, and at the end of the text.
 IN_LOOP const char *indented(const char *e, const char *end)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-  if (end - e < 10 || e[1] != '\n')
+  if (end - e < 2 || e[1] != '\n')
     return nullptr;
-  uint64_t w;
-  memcpy(&w, e + 2, 8);
-  uint64_t other = w ^ 0x2020202020202020ULL;
-  return other ? e + 2 + __builtin_ctzll(other) / 8 : nullptr;
-#else
-  (void)e;
-  (void)end;
-  return nullptr;
-#endif
+  const char *q = past_spaces(e + 2, end);
+  return q < end ? q : nullptr;
 }
 
 // Where the unquoted word at p ends: at a byte that ends it, at a byte that
@@ -360,7 +402,7 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
       // a run does not write.
       const char *q = p + 1;
       while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
-        ++q;
+        q = *q == ' ' ? past_spaces(q, end) : q + 1;
       if (q < end && *q == ':')
         break;
       *count = n;
@@ -383,7 +425,11 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
     } else {
       bool whole;
       if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
-        // Read already.
+        // Read already, and the short integers right after it.
+        size_t more = short_integers(&e, end, d + 1, runs->room - before - n - 1);
+        if (pause && ((n + more) >> 16) != (n >> 16))
+          pause();
+        n += more;
       } else if (decimals && k == start && end - p > 17 && (e = short_decimal(p, d))) {
         integers = false;
       } else if (k == start && (e = scan_number(p, end, d, &whole))) {

@@ -20,13 +20,16 @@
 #include <cstring>
 
 // The walk's steps inlined, and the scan's loops with all they call: a
-// step that stays a call keeps the walk's fields in memory.
+// step that stays a call keeps the walk's fields in memory. The eight
+// positions written at a time unrolled, without a branch between them.
 #if defined(__GNUC__)
 #define SCAN_INLINE __attribute__((always_inline))
 #define SCAN_FLATTEN __attribute__((flatten))
+#define SCAN_UNROLL _Pragma("GCC unroll 8")
 #else
 #define SCAN_INLINE
 #define SCAN_FLATTEN
+#define SCAN_UNROLL
 #endif
 
 // The ways of the x86-64 processors need GCC's or Clang's choice of the
@@ -317,7 +320,7 @@ inline void scan_blocks_by(scan_state *s, const char *js, size_t len)
     int m = count(found);                                                                          \
     uint32_t *o = out + n, b32 = static_cast<uint32_t>(base);                                      \
     for (int i = 0; i < m; i += 8, o += 8)                                                         \
-      for (int j = 0; j < 8; ++j) {                                                                \
+      SCAN_UNROLL for (int j = 0; j < 8; ++j) {                                                    \
         o[j] = b32 + static_cast<uint32_t>(lowest(found | (1ULL << 63)));                          \
         found &= found - 1;                                                                        \
       }                                                                                            \
