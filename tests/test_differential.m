@@ -64,21 +64,26 @@
 %! check(texts);
 
 ## Runs of integers of every short form and near miss, which are read one
-## after another from the bytes loaded at each one's start, ending anywhere
-## near the end of the text; indented rows at every depth of indentation;
+## after another from the bytes loaded at each one's start, or a block of
+## bytes at a time in long runs, ending anywhere near the end of the text,
+## with the options or without; indented rows at every depth of indentation;
 ## strings whose escapes stand at every place of a block of 16 bytes.
 %!test
 %! rand('seed', 7);
 %! forms = {'0', '7', '-3', '12', '-999', '1234567', '-1234567', '12345678', '00', '01', '-', '-0', ...
-%!          '1e3', '2.5', ' 4', '5 ', 'true', 'x', '[1]', '"s"', ''};
+%!          '1e3', '2.5', ' 4', '5 ', 'true', 'x', '[1]', '"s"', '', '4-2', '--1', '0-'};
 %! texts = {['[' strjoin(repmat({'-12'}, 1, 66000), ',') ']']};
 %! for k = 1:600
-%!   pick = forms(ceil(rand(1, ceil(rand() * 12)) * numel(forms)));
-%!   pick(rand(size(pick)) < 0.6) = {'42'};
+%!   pick = forms(ceil(rand(1, ceil(rand() * ifelse(k > 450, 200, 20))) * numel(forms)));
+%!   pick(rand(size(pick)) < ifelse(k > 450, 0.98, 0.6)) = {'42'};
 %!   text = ['[' strjoin(pick, ',') ']'];
 %!   texts{end + 1} = text(1:end - (rand() < 0.2) * ceil(rand() * 3));
 %!   texts{end + 1} = sprintf('[%s,[%s]]', text, text(2:end - 1));
 %! end
+%! ## and Strict, which refuses a leading zero or a sign that the others read
+%! strict = cellfun(@(t) decode_difference(t, 'varkel', 'varkel_reference', {'Strict', true}), texts, ...
+%!                  'UniformOutput', false);
+%! assert(all(cellfun(@isempty, strict)), 'Strict: %s', strjoin(strict(~cellfun(@isempty, strict)), "\n"));
 %! for n = 0:20
 %!   pad = blanks(n);
 %!   texts{end + 1} = sprintf('[\n%s1,\n%s-2\n%s]', pad, pad, pad);

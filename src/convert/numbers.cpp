@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "../fast_float/fast_float.h"
 #include "numbers.h"
 
@@ -94,34 +98,109 @@ IN_LOOP const char *short_integer(const char *s, double *out)
   return p + n;
 }
 
+// The short integer right after the byte at `at`, a comma or an opening
+// bracket, as short_integer reads it, with a comma or a closing bracket
+// right after it: where that byte is, with the value in *out; null for
+// anything else. Its sign, digits and the byte after them come from the
+// bytes loaded at its start, so that the place of the next depends on one
+// load, not on three. Reads ten bytes from at, which end must leave.
+IN_LOOP const char *integer_after(const char *at, double *out)
+{
+  uint64_t plain, after_sign;
+  memcpy(&plain, at + 1, 8);
+  memcpy(&after_sign, at + 2, 8);
+  bool negative = (plain & 0xff) == '-';
+  uint64_t v = negative ? after_sign : plain;
+  int digits = leading_digits(v);
+  if (digits == 0 || digits == 8 || (digits > 1 && (v & 0xff) == '0'))
+    return nullptr;
+  unsigned char next = static_cast<unsigned char>(v >> 8 * digits);
+  if (next != ',' && next != ']')
+    return nullptr;
+  double x = digits_value(v, digits);
+  *out = negative ? -x : x;
+  return at + 1 + negative + digits;
+}
+
 // The short integers that follow the one ending at e, each right after a
-// comma, as short_integer reads them, into out, for at most `room`: how
-// many, and in *e where the last ends. Each one's sign, digits and the byte
-// after them come from the bytes loaded at its start, so that the place of
-// the next depends on one load, not on three.
+// comma, into out, for at most `room`: how many, and in *e where the last
+// ends.
 IN_LOOP size_t short_integers(const char **e, const char *end, double *out, size_t room)
+{
+  size_t n = 0;
+  for (const char *next; n < room && **e == ',' && end - *e >= 10 && (next = integer_after(*e, out + n)); ++n)
+    *e = next;
+  return n;
+}
+
+#ifdef __SSE2__
+// The bytes of p[0, 64) that are commas, digits, zeros and minus signs,
+// one bit each, byte 0 the lowest.
+struct integer_bytes {
+  uint64_t comma, digit, zero, minus;
+};
+
+IN_LOOP integer_bytes integer_classes(const char *p)
+{
+  integer_bytes b{0, 0, 0, 0};
+  const __m128i comma = _mm_set1_epi8(','), minus = _mm_set1_epi8('-'), zero = _mm_set1_epi8('0'),
+                nine = _mm_set1_epi8(9);
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    __m128i d = _mm_sub_epi8(v, zero);
+    auto bits = [k](__m128i m) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << 16 * k;
+    };
+    b.comma |= bits(_mm_cmpeq_epi8(v, comma));
+    b.minus |= bits(_mm_cmpeq_epi8(v, minus));
+    b.zero |= bits(_mm_cmpeq_epi8(v, zero));
+    b.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d));
+  }
+  return b;
+}
+
+// The short integers that follow the comma at *e, as short_integers reads
+// them, 64 bytes at a time: the commas of a block tell where each one
+// starts and ends, so that they are read side by side, not each after the
+// one before. A block's integers are read up to its first byte that is no
+// digit, comma or minus sign and its first integer that short_integer
+// would not read; *e moves to the comma after the last one read.
+IN_LOOP size_t integer_blocks(const char **e, const char *end, double *out, size_t room)
 {
   const char *at = *e;
   size_t n = 0;
-  for (; n < room && *at == ',' && end - at >= 10; ++n) {
-    uint64_t plain, after_sign;
-    memcpy(&plain, at + 1, 8);
-    memcpy(&after_sign, at + 2, 8);
-    bool negative = (plain & 0xff) == '-';
-    uint64_t v = negative ? after_sign : plain;
-    int digits = leading_digits(v);
-    if (digits == 0 || digits == 8 || (digits > 1 && (v & 0xff) == '0'))
+  while (end - at > 72 && room - n >= 64) {
+    const char *base = at + 1;
+    integer_bytes b = integer_classes(base);
+    uint64_t starts = b.comma << 1 | 1, signed_starts = (starts & b.minus) << 1;
+    uint64_t digit_starts = (starts & b.digit) | signed_starts;
+    // Another byte, a sign within a number or alone, an empty element, a
+    // leading zero.
+    uint64_t bad = ~(b.comma | b.digit | b.minus) | (b.minus & ~starts) | (starts & b.comma) |
+                   (signed_starts & ~b.digit) | (digit_starts & b.zero & b.digit >> 1);
+    uint64_t ends = b.comma & (bad ? (1ULL << __builtin_ctzll(bad)) - 1 : ~0ULL);
+    int from = 0;  // where the integer starts in the block
+    for (; ends; ends &= ends - 1) {
+      int comma = __builtin_ctzll(ends);
+      int negative = static_cast<int>(b.minus >> from & 1), digits = comma - from - negative;
+      if (digits > 7)
+        break;
+      uint64_t v;
+      memcpy(&v, base + from + negative, 8);
+      double x = digits_value(v, digits);
+      out[n++] = negative ? -x : x;
+      from = comma + 1;
+    }
+    if (from == 0)
       break;
-    unsigned char next = static_cast<unsigned char>(v >> 8 * digits);
-    if (next != ',' && next != ']')
+    at = base + from - 1;
+    if (ends)
       break;
-    double x = digits_value(v, digits);
-    out[n] = negative ? -x : x;
-    at += 1 + negative + digits;
   }
   *e = at;
   return n;
 }
+#endif
 
 // A number of one to seven digits, a point and one to seven digits at s,
 // with a comma or a closing bracket right after it, as arrays of measures
@@ -385,6 +464,41 @@ IN_LOOP const char *boolean_end(const char *p, const char *end, bool *exact)
   return e;
 }
 
+// Whether a colon comes before the next token after the closing bracket
+// at p: it would make the tokenizer hang that token from the last one
+// written, the array's last element, which a run does not write.
+IN_LOOP bool colon_after(const char *p, const char *end)
+{
+  const char *q = p + 1;
+  while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
+    q = *q == ' ' ? past_spaces(q, end) : q + 1;
+  return q < end && *q == ':';
+}
+
+// A row of up to 16 short integers right after the opening bracket at
+// open, "[1,-2,3]", as matrices and N-D arrays hold them, read as
+// read_elements reads it but in one pass: its values are appended to
+// *runs, their number goes to *count, and the result is the position of
+// its closing bracket; -1 for any other array, with nothing appended.
+IN_LOOP long integer_row(const char *js, const char *open, const char *end, number_runs *runs, int *count)
+{
+  const size_t most = 16;
+  if (runs->room - runs->count < most)
+    return -1;
+  double *out = runs->values + runs->count;
+  const char *at = open;
+  for (size_t n = 0; n < most && end - at >= 10 && (at = integer_after(at, out + n)); ++n) {
+    if (*at == ']') {
+      if (colon_after(at, end))
+        return -1;
+      *count = static_cast<int>(n + 1);
+      runs->count += n + 1;
+      return at - js;
+    }
+  }
+  return -1;
+}
+
 // The loop of read_run over the elements from p on, the first of kind k,
 // for a run of booleans or of numbers: each has a loop of its own.
 template <bool booleans>
@@ -397,13 +511,7 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
   bool integers = true, decimals = true;
   for (;;) {
     if (k == closing && n > 0) {
-      // A colon before the next token would make the tokenizer hang that
-      // token from the last one written, the array's last element, which
-      // a run does not write.
-      const char *q = p + 1;
-      while (q < end && (kind_at(q) == blank || kind_at(q) == comma || *q == ']' || *q == '}'))
-        q = *q == ' ' ? past_spaces(q, end) : q + 1;
-      if (q < end && *q == ':')
+      if (colon_after(p, end))
         break;
       *count = n;
       runs->count = before + n;
@@ -425,8 +533,15 @@ long read_elements(const char *js, const char *p, const char *end, byte_kind k, 
     } else {
       bool whole;
       if (integers && k == start && end - p > 8 && (e = short_integer(p, d))) {
-        // Read already, and the short integers right after it.
-        size_t more = short_integers(&e, end, d + 1, runs->room - before - n - 1);
+        // Read already, and the short integers right after it: those of a
+        // long array a block at a time.
+        size_t room = runs->room - before - n - 1, more = short_integers(&e, end, d + 1, room < 8 ? room : 8);
+#ifdef __SSE2__
+        if (more == 8) {
+          more += integer_blocks(&e, end, d + 1 + more, room - more);
+          more += short_integers(&e, end, d + 1 + more, room - more);
+        }
+#endif
         if (pause && ((n + more) >> 16) != (n >> 16))
           pause();
         n += more;
@@ -522,6 +637,11 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
               bool *logical, void (*pause)(), bool strict)
 {
   const char *p = js + open + 1, *end = js + len;
+  long row = integer_row(js, js + open, end, runs, count);
+  if (row >= 0) {
+    *logical = false;
+    return row;
+  }
   byte_kind k = after_blanks(&p, end, strict, true);
   // The first element tells a run of booleans from one of numbers.
   *logical = k == boolean;
