@@ -475,19 +475,28 @@ IN_LOOP bool colon_after(const char *p, const char *end)
   return q < end && *q == ':';
 }
 
-// A row of up to 16 short integers right after the opening bracket at
-// open, "[1,-2,3]", as matrices and N-D arrays hold them, read as
-// read_elements reads it but in one pass: its values are appended to
-// *runs, their number goes to *count, and the result is the position of
-// its closing bracket; -1 for any other array, with nothing appended.
-IN_LOOP long integer_row(const char *js, const char *open, const char *end, number_runs *runs, int *count)
+// A row of up to 16 short numbers, integers or decimals, right after the
+// opening bracket at open, "[1,-2.5,3]", as matrices, N-D arrays and
+// coordinates hold them, read as read_elements reads it but in one pass:
+// its values are appended to *runs, their number goes to *count, and the
+// result is the position of its closing bracket; -1 for any other array,
+// with nothing appended, and *shorts false where its first element was
+// tried and is neither.
+IN_LOOP long short_row(const char *js, const char *open, const char *end, number_runs *runs, int *count,
+                       bool *shorts)
 {
   const size_t most = 16;
   if (runs->room - runs->count < most)
     return -1;
   double *out = runs->values + runs->count;
   const char *at = open;
-  for (size_t n = 0; n < most && end - at >= 10 && (at = integer_after(at, out + n)); ++n) {
+  for (size_t n = 0; n < most && end - at >= 20; ++n) {
+    const char *next = integer_after(at, out + n);
+    if (!next && !(next = short_decimal(at + 1, out + n))) {
+      *shorts = n > 0;
+      return -1;
+    }
+    at = next;
     if (*at == ']') {
       if (colon_after(at, end))
         return -1;
@@ -503,12 +512,12 @@ IN_LOOP long integer_row(const char *js, const char *open, const char *end, numb
 // for a run of booleans or of numbers: each has a loop of its own.
 template <bool booleans>
 long read_elements(const char *js, const char *p, const char *end, byte_kind k, number_runs *runs,
-                   int *count, void (*pause)(), bool strict)
+                   int *count, void (*pause)(), bool strict, bool shorts)
 {
   size_t before = runs->count, n = 0;
   // Short integers are tried first, then short decimals, each until a
   // number proves otherwise.
-  bool integers = true, decimals = true;
+  bool integers = shorts, decimals = shorts;
   for (;;) {
     if (k == closing && n > 0) {
       if (colon_after(p, end))
@@ -637,7 +646,8 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
               bool *logical, void (*pause)(), bool strict)
 {
   const char *p = js + open + 1, *end = js + len;
-  long row = integer_row(js, js + open, end, runs, count);
+  bool shorts = true;
+  long row = short_row(js, js + open, end, runs, count, &shorts);
   if (row >= 0) {
     *logical = false;
     return row;
@@ -645,6 +655,6 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
   byte_kind k = after_blanks(&p, end, strict, true);
   // The first element tells a run of booleans from one of numbers.
   *logical = k == boolean;
-  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause, strict)
-                  : read_elements<false>(js, p, end, k, runs, count, pause, strict);
+  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause, strict, shorts)
+                  : read_elements<false>(js, p, end, k, runs, count, pause, strict, shorts);
 }
