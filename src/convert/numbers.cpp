@@ -128,7 +128,9 @@ IN_LOOP const char *integer_after(const char *at, double *out)
 IN_LOOP size_t short_integers(const char **e, const char *end, double *out, size_t room)
 {
   size_t n = 0;
-  for (const char *next; n < room && **e == ',' && end - *e >= 10 && (next = integer_after(*e, out + n)); ++n)
+  for (const char *next; n < room && **e == ',' && end - *e >= 10 && (digit((*e)[1]) || (*e)[1] == '-') &&
+                         (next = integer_after(*e, out + n));
+       ++n)
     *e = next;
   return n;
 }
@@ -223,6 +225,42 @@ IN_LOOP const char *short_decimal(const char *s, double *out)
   double x = static_cast<double>(digits_value(v, n) * tens[f] + digits_value(w, f)) / exact_tens[f];
   *out = p == s ? x : -x;
   return fraction + f;
+}
+
+// The short number right after the byte at `at`, a comma or an opening
+// bracket, as short_integer or short_decimal reads it: where the comma or
+// the closing bracket after it is, with the value in *out; null for
+// anything else. The digits before a point are read once, for either.
+// Reads twenty bytes from at, which end must leave.
+IN_LOOP const char *number_after(const char *at, double *out)
+{
+  uint64_t plain, after_sign;
+  memcpy(&plain, at + 1, 8);
+  memcpy(&after_sign, at + 2, 8);
+  bool negative = (plain & 0xff) == '-';
+  uint64_t v = negative ? after_sign : plain;
+  int digits = leading_digits(v);
+  if (digits == 0 || digits == 8 || (digits > 1 && (v & 0xff) == '0'))
+    return nullptr;
+  unsigned char next = static_cast<unsigned char>(v >> 8 * digits);
+  double x;
+  const char *e = at + 1 + negative + digits;
+  if (next == '.') {
+    uint64_t w;
+    memcpy(&w, e + 1, 8);
+    int f = leading_digits(w);
+    next = static_cast<unsigned char>(w >> 8 * (f & 7));
+    if (f == 0 || f == 8)
+      return nullptr;
+    x = static_cast<double>(digits_value(v, digits) * tens[f] + digits_value(w, f)) / exact_tens[f];
+    e += 1 + f;
+  } else {
+    x = digits_value(v, digits);
+  }
+  if (next != ',' && next != ']')
+    return nullptr;
+  *out = negative ? -x : x;
+  return e;
 }
 
 // Appends the digits at p, before lim, to m; returns where they end. Eight
@@ -480,23 +518,21 @@ IN_LOOP bool colon_after(const char *p, const char *end)
 // coordinates hold them, read as read_elements reads it but in one pass:
 // its values are appended to *runs, their number goes to *count, and the
 // result is the position of its closing bracket; -1 for any other array,
-// with nothing appended, and *shorts false where its first element was
-// tried and is neither.
+// with nothing appended, and *shorts false where its first element is a
+// number and neither.
 IN_LOOP long short_row(const char *js, const char *open, const char *end, number_runs *runs, int *count,
                        bool *shorts)
 {
   const size_t most = 16;
-  if (runs->room - runs->count < most)
+  if (end - open < 20 || runs->room - runs->count < most || !(digit(open[1]) || open[1] == '-'))
     return -1;
   double *out = runs->values + runs->count;
   const char *at = open;
   for (size_t n = 0; n < most && end - at >= 20; ++n) {
-    const char *next = integer_after(at, out + n);
-    if (!next && !(next = short_decimal(at + 1, out + n))) {
+    if (!(at = number_after(at, out + n))) {
       *shorts = n > 0;
       return -1;
     }
-    at = next;
     if (*at == ']') {
       if (colon_after(at, end))
         return -1;
@@ -647,10 +683,15 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
 {
   const char *p = js + open + 1, *end = js + len;
   bool shorts = true;
-  long row = short_row(js, js + open, end, runs, count, &shorts);
-  if (row >= 0) {
-    *logical = false;
-    return row;
+  if (runs->long_rows > 0) {
+    --runs->long_rows;
+  } else {
+    long row = short_row(js, js + open, end, runs, count, &shorts);
+    if (row >= 0) {
+      *logical = false;
+      return row;
+    }
+    runs->long_rows = shorts ? 0 : 64;
   }
   byte_kind k = after_blanks(&p, end, strict, true);
   // The first element tells a run of booleans from one of numbers.

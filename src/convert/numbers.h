@@ -32,6 +32,9 @@ struct number_runs {
   double *values;
   size_t count, room;
   bool (*grow)(number_runs *runs);
+  // Arrays left to the reading of any number after one whose first number
+  // was long, as rows of long decimals are.
+  int long_rows = 0;
 };
 
 // The array whose opening bracket is at js[open], when the tokenizer would
