@@ -517,22 +517,21 @@ IN_LOOP bool colon_after(const char *p, const char *end)
 // opening bracket at open, "[1,-2.5,3]", as matrices, N-D arrays and
 // coordinates hold them, read as read_elements reads it but in one pass:
 // its values are appended to *runs, their number goes to *count, and the
-// result is the position of its closing bracket; -1 for any other array,
-// with nothing appended, and *shorts false where its first element is a
-// number and neither.
+// result is the position of its closing bracket. For any other array, -1,
+// with nothing appended: *read short numbers stand after runs->count, the
+// comma after the last at *from, for read_elements to go on from there;
+// *shorts is false where the first element is a number and neither.
 IN_LOOP long short_row(const char *js, const char *open, const char *end, number_runs *runs, int *count,
-                       bool *shorts)
+                       bool *shorts, const char **from, size_t *read)
 {
   const size_t most = 16;
   if (end - open < 20 || runs->room - runs->count < most || !(digit(open[1]) || open[1] == '-'))
     return -1;
   double *out = runs->values + runs->count;
-  const char *at = open;
-  for (size_t n = 0; n < most && end - at >= 20; ++n) {
-    if (!(at = number_after(at, out + n))) {
-      *shorts = n > 0;
-      return -1;
-    }
+  const char *at = open, *next;
+  size_t n = 0;
+  for (; n < most && end - at >= 20 && (next = number_after(at, out + n)); ++n) {
+    at = next;
     if (*at == ']') {
       if (colon_after(at, end))
         return -1;
@@ -541,6 +540,11 @@ IN_LOOP long short_row(const char *js, const char *open, const char *end, number
       return at - js;
     }
   }
+  *shorts = n > 0 || end - at < 20;
+  if (n > 0) {
+    *from = at;
+    *read = n;
+  }
   return -1;
 }
 
@@ -548,9 +552,9 @@ IN_LOOP long short_row(const char *js, const char *open, const char *end, number
 // for a run of booleans or of numbers: each has a loop of its own.
 template <bool booleans>
 long read_elements(const char *js, const char *p, const char *end, byte_kind k, number_runs *runs,
-                   int *count, void (*pause)(), bool strict, bool shorts)
+                   int *count, void (*pause)(), bool strict, bool shorts, size_t n)
 {
-  size_t before = runs->count, n = 0;
+  size_t before = runs->count;
   // Short integers are tried first, then short decimals, each until a
   // number proves otherwise.
   bool integers = shorts, decimals = shorts;
@@ -683,19 +687,20 @@ long read_run(const char *js, size_t len, size_t open, number_runs *runs, int *c
 {
   const char *p = js + open + 1, *end = js + len;
   bool shorts = true;
+  size_t read = 0;
   if (runs->long_rows > 0) {
     --runs->long_rows;
   } else {
-    long row = short_row(js, js + open, end, runs, count, &shorts);
+    long row = short_row(js, js + open, end, runs, count, &shorts, &p, &read);
     if (row >= 0) {
       *logical = false;
       return row;
     }
     runs->long_rows = shorts ? 0 : 64;
   }
-  byte_kind k = after_blanks(&p, end, strict, true);
+  byte_kind k = after_blanks(&p, end, strict, read == 0);
   // The first element tells a run of booleans from one of numbers.
-  *logical = k == boolean;
-  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause, strict, shorts)
-                  : read_elements<false>(js, p, end, k, runs, count, pause, strict, shorts);
+  *logical = read == 0 && k == boolean;
+  return *logical ? read_elements<true>(js, p, end, k, runs, count, pause, strict, shorts, read)
+                  : read_elements<false>(js, p, end, k, runs, count, pause, strict, shorts, read);
 }
