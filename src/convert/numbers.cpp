@@ -460,6 +460,16 @@ IN_LOOP const char *indented(const char *e, const char *end)
 {
   if (end - e < 2 || e[1] != '\n')
     return nullptr;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  // Fewer than eight spaces, as most writers indent, in one step.
+  if (end - e >= 10) {
+    uint64_t w;
+    memcpy(&w, e + 2, 8);
+    uint64_t other = w ^ 0x2020202020202020ULL;
+    if (other)
+      return e + 2 + __builtin_ctzll(other) / 8;
+  }
+#endif
   const char *q = past_spaces(e + 2, end);
   return q < end ? q : nullptr;
 }
